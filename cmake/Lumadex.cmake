@@ -1,0 +1,72 @@
+# Build-wide settings: dependencies, sanitizers, output folders and test helpers.
+
+option(LUMADEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(LUMADEX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+set(LUMADEX_DIST_NAME "" CACHE STRING "Subfolder of dist/ that receives the shipped programs")
+
+if(DEFINED ENV{LUMADEX_DEPS})
+  set(LUMADEX_DEPS "$ENV{LUMADEX_DEPS}")
+else()
+  set(LUMADEX_DEPS "$ENV{HOME}/.cache/lumadex-deps")
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+endif()
+
+if(LUMADEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # One self-contained executable: the MinGW runtime and every library linked in.
+  add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+find_package(ZLIB REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+find_package(PNG REQUIRED)
+find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2 REQUIRED)
+add_library(agg_headers INTERFACE)
+target_include_directories(agg_headers SYSTEM INTERFACE ${AGG_INCLUDE_DIR})
+
+if(WIN32)
+  find_package(GTest CONFIG QUIET)
+endif()
+if(NOT GTest_FOUND)
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+set(LUMADEX_DIST_DIR "${CMAKE_SOURCE_DIR}/dist/${LUMADEX_DIST_NAME}")
+
+# Places a shipped program in dist/<preset>/.
+function(lumadex_dist target)
+  if(LUMADEX_DIST_NAME)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMADEX_DIST_DIR}")
+  endif()
+endfunction()
+
+set(LUMADEX_WINE_RUN "${CMAKE_SOURCE_DIR}/tests/win/wine-run")
+
+# A GoogleTest program. Natively each case becomes a CTest test; for Windows the
+# whole program is one CTest test run under Wine in a throw-away prefix.
+function(lumadex_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${LUMADEX_WINE_RUN} $<TARGET_FILE:${name}> ${T_ARGS})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine)
+  else()
+    gtest_discover_tests(${name} EXTRA_ARGS ${T_ARGS} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native)
+  endif()
+endfunction()
