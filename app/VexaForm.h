@@ -1,0 +1,84 @@
+#pragma once
+// The saver's main form: the player panel with the movie and the bottom bar, the
+// settings panel that serves as the configuration box, the screen-saver component and
+// the timers. It owns the payload and everything extracted from it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/CRPanel.h"
+#include "controls/GPanel.h"
+#include "player/ShockwaveFlash.h"
+#include "saver/ScreenSaver.h"
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+#include "ui/Timer.h"
+
+namespace app {
+
+class TvexaForm : public ui::TForm {
+ public:
+  explicit TvexaForm(ui::TComponent* AOwner);
+  ~TvexaForm() override;
+
+  // Designed components (owned by the form through the component list).
+  controls::TGPanel* Panel2;
+  ui::TSpeedButton* SpeedButton1;
+  ui::TSpeedButton* SpeedButton2;
+  ui::TSpeedButton* SpeedButton5;
+  ui::TPageControl* PageControl1;
+  ui::TTabSheet* TabSheet1;
+  controls::TGPanel* GPanel1;
+  ui::TImage* adImage1;
+  ui::TImage* adImage2;
+  ui::TCheckBox* CheckBox1;
+  ui::TCheckBox* CheckBox2;
+  ui::TCheckBox* CheckBox8;
+  ui::TCheckBox* CheckBox4;
+  ui::TCheckBox* CheckBox5;
+  ui::TCheckBox* CheckBox6;
+  ui::TSpinEdit* SpinEdit2;
+  ui::TLabel* Label2;
+  ui::TTabSheet* TabSheet2;
+  controls::TCRPanel* CRPanel3;
+  ui::TPanel* Panel3;
+  player::TShockwaveFlash* Flash1;
+  ui::TPanel* botPanel;
+  ui::TPanel* timelabel;
+  controls::TCRPanel* txtpanel;
+  saver::TScreenSaver* ScreenSaver1;
+  ui::TTimer* Timer1;
+  ui::TTimer* Timer2;
+  ui::TTimer* Timer4;
+
+  // Form events.
+  void FormCreate(ui::TObject* Sender);
+  void FormShow(ui::TObject* Sender);
+  void FormResize(ui::TObject* Sender);
+  void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
+  void FormDestroy(ui::TObject* Sender);
+
+ private:
+  void CreateComponents();
+  void ApplyPlayerBackground();
+
+  // Fields (start values are given by FormCreate).
+  double FStartTime = 0;
+  POINT FLastCursorPos{0, 0};
+  std::int32_t FPrevFrame = 0;
+  std::int32_t FLastFrame = 0;
+  bool FStalled = false;
+  bool FAutoSkip = false;
+  bool FShutdownEnabled = false;
+  std::int32_t FShutdownDelayMs = 0;
+  std::string FSettingsFile;
+  std::wstring FMovieFile;
+  std::int32_t FMovieIndex = 0, FInfoIndex = 0, FCreditsIndex = 0, FImage1Index = 0, FImage2Index = 0,
+               FTickerIndex = 0;
+  bool FImage1IsJpeg = true, FImage2IsJpeg = true;
+  std::string FUrl1, FUrl2, FUrl3, FHint1, FHint2, FTitle;
+  std::unique_ptr<ui::TStringList> FTickerLines;
+};
+
+}  // namespace app
