@@ -115,14 +115,14 @@ void TCRPanelCore::ResetLayout() {
 TColor TCRPanelCore::GradientColor(TColor begin, TColor end, int steps, int index) {
   if (steps < 1) steps = 1;
   const int idx = index & 0xFF;
-  const int b[3] = {GetRValue(begin), GetGValue(begin), GetBValue(begin)};
-  const int e[3] = {GetRValue(end), GetGValue(end), GetBValue(end)};
+  const int b[3] = {RedOf(begin), GreenOf(begin), BlueOf(begin)};
+  const int e[3] = {RedOf(end), GreenOf(end), BlueOf(end)};
   std::uint8_t ch[3];
   for (int c = 0; c < 3; ++c) {
     const int d = (e[c] - b[c]) / steps;  // truncated toward zero
     ch[c] = static_cast<std::uint8_t>((b[c] + d * idx) & 0xFF);
   }
-  return RGB(ch[0], ch[1], ch[2]);
+  return MakeColor(ch[0], ch[1], ch[2]);
 }
 
 bool TCRPanelCore::TileDraw(ICRPanelCanvas& canvas, int glyphWidth, int glyphHeight,

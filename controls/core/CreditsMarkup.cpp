@@ -159,7 +159,7 @@ void DrawMarkupLine(std::string_view line, int x, int y, TColor gradientColor,
     TColor color = context.UseGradient ? gradientColor : state.FCurrentColor;
     if (explicitColor) color = state.FCurrentColor;
     canvas.SetFontColor(color);
-    canvas.TextOut(x, y, segment);
+    canvas.TextOutAt(x, y, segment);
     x += canvas.TextWidth(segment);
   }
 }

@@ -26,7 +26,7 @@ class IMarkupCanvas {
   virtual void SetFontStyle(std::uint8_t style) = 0;
   virtual void SetFontColor(TColor color) = 0;
   // Draws text with its top-left corner at (x, y), without a background.
-  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  virtual void TextOutAt(int x, int y, std::string_view text) = 0;
   // Extent of text in the drawing font as it is now, in pixels.
   virtual int TextWidth(std::string_view text) = 0;
   virtual int TextHeight(std::string_view text) = 0;
@@ -62,7 +62,12 @@ int StartPosition(std::string_view line, TAlignment alignment, int bufferWidth,
 
 // Scans a line, applies its tags to state (and to the canvas font) and draws its
 // text segments left to right from (x, y). Never reads past the line and accepts
-// every line.
+// every line. Where a line is malformed:
+//  - a tag opener with nothing after it ("<" or "</" ending the line, including the
+//    last "<" of "<<<") is dropped;
+//  - a "c" tag whose next six characters are not all hexadecimal digits keeps the
+//    current colour (as an unknown name does, the explicit-colour flag is still set)
+//    and ends at the next ">", or at "<c" itself when the line has no ">".
 void DrawMarkupLine(std::string_view line, int x, int y, TColor gradientColor,
                     TMarkupState& state, const TMarkupContext& context,
                     IMarkupCanvas& canvas);

@@ -28,8 +28,8 @@ void TGPanelCore::SetColorEnd(TColor value) {
 void TGPanelCore::MakeColorTable(TColor from, TColor to, int steps) {
   if (steps <= 0) return;
   const int count = std::min(steps, kSteps);
-  const int f[3] = {GetRValue(from), GetGValue(from), GetBValue(from)};
-  const int t[3] = {GetRValue(to), GetGValue(to), GetBValue(to)};
+  const int f[3] = {RedOf(from), GreenOf(from), BlueOf(from)};
+  const int t[3] = {RedOf(to), GreenOf(to), BlueOf(to)};
   double step[3];
   for (int c = 0; c < 3; ++c) step[c] = static_cast<double>(t[c] - f[c]) / steps;
   for (int i = 0; i < count; ++i) {
@@ -41,7 +41,7 @@ void TGPanelCore::MakeColorTable(TColor from, TColor to, int steps) {
                             static_cast<long double>(i) * static_cast<long double>(step[c]);
       ch[c] = static_cast<int>(v);  // truncation toward zero; v stays within 0..255
     }
-    FColors[i] = RGB(static_cast<std::uint8_t>(ch[0]), static_cast<std::uint8_t>(ch[1]),
+    FColors[i] = MakeColor(static_cast<std::uint8_t>(ch[0]), static_cast<std::uint8_t>(ch[1]),
                      static_cast<std::uint8_t>(ch[2]));
   }
 }

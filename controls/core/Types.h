@@ -10,10 +10,12 @@ namespace lumadex::controls {
 // other number, never resolved to the current system colour.
 using TColor = std::uint32_t;
 
-constexpr std::uint8_t GetRValue(TColor c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t GetGValue(TColor c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t GetBValue(TColor c) { return static_cast<std::uint8_t>(c >> 16); }
-constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// Channel helpers (named apart from the platform's RGB/GetRValue macros, so that the
+// Win32 side can include both).
+constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>(c >> 8); }
+constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>(c >> 16); }
+constexpr TColor MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
 

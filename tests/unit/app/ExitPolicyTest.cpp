@@ -133,6 +133,20 @@ TEST(AppMessage, GracePeriodSamplesTheCursorAndClosesNothing) {
   }
 }
 
+TEST(AppMessage, ExactlyTwoSecondsCountAsPastTheGracePeriod) {
+  // Split the extended-precision constant into a double and a small remainder, so
+  // that Now - FStartTime is exactly the grace period, or a hair under it.
+  const double hi = static_cast<double>(kGracePeriod);
+  const double lo = static_cast<double>(kGracePeriod - hi);
+  if (lo == 0) GTEST_SKIP() << "no extended precision on this platform";
+  auto in = After(kWmLButtonDown);
+  in.Now = hi;
+  in.FStartTime = -lo;
+  EXPECT_TRUE(AppMessage(in).CloseRequested);
+  in.FStartTime = -lo + (lo > 0 ? lo : -lo) / 2;
+  EXPECT_FALSE(AppMessage(in).CloseRequested);
+}
+
 TEST(AppMessage, SlowDriftAddsUpFromTheFrozenReference) {
   TAppMessageInput in = After(kWmMouseMove);
   in.CheckBox8 = false;

@@ -169,14 +169,14 @@ TEST(CRPanelScroll, SettingActiveAgainRestartsFromTheBottom) {
 
 TEST(CRPanelGradient, ChannelsStepAndWrapInEightBits) {
   const TColor b = 0x00FF7171, e = 0x0080FFFF;
-  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 0), RGB(113, 113, 255));
-  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 10), RGB(173, 173, 205));
-  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 20), RGB(233, 233, 155));
-  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 30), RGB(37, 37, 105));  // past the end
-  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 256 + 10), RGB(173, 173, 205));
+  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 0), MakeColor(113, 113, 255));
+  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 10), MakeColor(173, 173, 205));
+  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 20), MakeColor(233, 233, 155));
+  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 30), MakeColor(37, 37, 105));  // past the end
+  EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, 256 + 10), MakeColor(173, 173, 205));
   EXPECT_EQ(TCRPanelCore::GradientColor(b, e, 22, -1),
             TCRPanelCore::GradientColor(b, e, 22, 255));
-  EXPECT_EQ(TCRPanelCore::GradientColor(0, 0x0000FF, 0, 3), RGB(253, 0, 0));  // no step count: 1
+  EXPECT_EQ(TCRPanelCore::GradientColor(0, 0x0000FF, 0, 3), MakeColor(253, 0, 0));  // no step count: 1
 }
 
 TEST(CRPanelGradient, RowsCountPitchesFromTheTopEdge) {

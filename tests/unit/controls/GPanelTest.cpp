@@ -85,7 +85,7 @@ TEST(GPanelPaint, LaysOutEachDirection) {
       const int grey = c.reversed ? 200 - 2 * pos : 2 * pos;
       const TRect band =
           c.columns ? TGPanelCore::ColumnBand(k, w, h) : TGPanelCore::RowBand(k, w, h);
-      EXPECT_EQ(fills[k], (TFill{band, RGB(grey, grey, grey)})) << int(c.effect) << " band " << k;
+      EXPECT_EQ(fills[k], (TFill{band, MakeColor(grey, grey, grey)})) << int(c.effect) << " band " << k;
     }
   }
 }
@@ -93,10 +93,10 @@ TEST(GPanelPaint, LaysOutEachDirection) {
 TEST(GPanelPaint, MirroredLayoutsUseOddThenEvenPositions) {
   auto p = Panel(bdHorzIn, 0x000000, 0xC8C8C8);
   const auto fills = p.Paint(10, 100);
-  EXPECT_EQ(fills.front().Color, RGB(2, 2, 2));    // top row: position 1
-  EXPECT_EQ(fills[49].Color, RGB(198, 198, 198));  // above the middle: position 99
-  EXPECT_EQ(fills[50].Color, RGB(196, 196, 196));  // below it: position 98
-  EXPECT_EQ(fills.back().Color, RGB(0, 0, 0));     // bottom row: position 0
+  EXPECT_EQ(fills.front().Color, MakeColor(2, 2, 2));    // top row: position 1
+  EXPECT_EQ(fills[49].Color, MakeColor(198, 198, 198));  // above the middle: position 99
+  EXPECT_EQ(fills[50].Color, MakeColor(196, 196, 196));  // below it: position 98
+  EXPECT_EQ(fills.back().Color, MakeColor(0, 0, 0));     // bottom row: position 0
 }
 
 TEST(GPanelPaint, FlatUnknownAndUniform) {

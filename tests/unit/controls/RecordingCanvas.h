@@ -26,11 +26,11 @@ class RecordingCanvas : public ICRPanelCanvas {
   std::uint8_t style = 0;
   TColor color = 0;
   int textHeight = 15;
-  std::function<void()> onTextOut;  // runs inside TextOut, after recording
+  std::function<void()> onTextOut;  // runs inside TextOutAt, after recording
 
   void SetFontStyle(std::uint8_t s) override { style = s; }
   void SetFontColor(TColor c) override { color = c; }
-  void TextOut(int x, int y, std::string_view text) override {
+  void TextOutAt(int x, int y, std::string_view text) override {
     Add(Op::Text, x, y, {}, color).text = text;
     if (onTextOut) onTextOut();
   }
