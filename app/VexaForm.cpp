@@ -1,5 +1,7 @@
 #include "app/VexaForm.h"
 
+#include "app/Win32Os.h"
+#include "app/core/Settings.h"
 #include "base/Gbk.h"
 
 namespace app {
@@ -31,11 +33,39 @@ T* Make(ui::TComponent* owner, ui::TControl* parent, const char* name) {
   return c;
 }
 
+// What the About page and the ticker show until the payload brings a text of its own:
+// what this program is, in Chinese and in English, in the credits markup.
+std::vector<std::string> DefaultCredits() {
+  const char* const lines[] = {
+      "<b><nyellow>屏幕保护程序</n></b>",
+      "",
+      "本屏保自带一段 Flash 动画,",
+      "用自己的播放引擎全屏播放,",
+      "无需安装 Flash 播放器。",
+      "可显示日期时间和滚动字幕,",
+      "并可在设定的时间后关闭电脑。",
+      "",
+      "<b><naqua>A screen saver</n></b>",
+      "",
+      "It carries its own Flash movie",
+      "and plays it full screen with",
+      "a player engine of its own.",
+      "It can show the date and time",
+      "and a scrolling ticker text.",
+      "",
+      "<i>制作工具 / made with Lumadex</i>",
+  };
+  std::vector<std::string> out;
+  for (const char* l : lines) out.push_back(G(l));
+  return out;
+}
+
 }  // namespace
 
 TvexaForm::TvexaForm(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   Name = "vexaForm";
   CreateComponents();
+  WireEvents();
   OnCreate = [this](ui::TObject* s) { FormCreate(s); };
   OnShow = [this](ui::TObject* s) { FormShow(s); };
   OnResize = [this](ui::TObject* s) { FormResize(s); };
@@ -148,6 +178,10 @@ void TvexaForm::CreateComponents() {
   CRPanel3->SetInterval(30);
   CRPanel3->SetBeginColor(ui::clBlack);
   CRPanel3->SetEndColor(ui::clBlack);
+  CRPanel3->SetUseGradient(false);
+  CRPanel3->SetDrawGlyph(false);
+  CRPanel3->SetGlyphDrawType(controls::dgStrech);
+  CRPanel3->SetStrings(DefaultCredits());
 
   // The player panel with the movie and the bottom bar.
   Panel3 = Make<ui::TPanel>(this, this, "Panel3");
@@ -185,6 +219,10 @@ void TvexaForm::CreateComponents() {
   txtpanel->SetInterval(50);
   txtpanel->SetBeginColor(ui::clBlack);
   txtpanel->SetEndColor(ui::clBlack);
+  txtpanel->SetUseGradient(false);
+  txtpanel->SetDrawGlyph(false);
+  txtpanel->SetGlyphDrawType(controls::dgStrech);
+  txtpanel->SetStrings(DefaultCredits());
   txtpanel->SetVisible(false);
 
   ScreenSaver1 = Make<saver::TScreenSaver>(this, nullptr, "ScreenSaver1");
@@ -200,6 +238,30 @@ void TvexaForm::CreateComponents() {
   Timer2->SetEnabled(false);
   Timer4 = Make<ui::TTimer>(this, nullptr, "Timer4");
   Timer4->SetInterval(1000);
+}
+
+void TvexaForm::WireEvents() {
+  OnKeyPress = [this](ui::TObject* s, char& key) { FormKeyPress(s, key); };
+  CheckBox4->OnClick = [this](ui::TObject* s) { CheckBox4Click(s); };
+  CheckBox5->OnClick = [this](ui::TObject* s) { CheckBox4Click(s); };
+  SpeedButton1->OnClick = [this](ui::TObject* s) { SpeedButton1Click(s); };
+  SpeedButton2->OnClick = [this](ui::TObject* s) { SpeedButton2Click(s); };
+  SpeedButton5->OnClick = [this](ui::TObject* s) { SpeedButton5Click(s); };
+  Panel2->OnMouseDown = [this](ui::TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+    Panel2MouseDown(s, b, sh, x, y);
+  };
+  PageControl1->OnChange = [this](ui::TObject* s) { PageControl1Change(s); };
+  adImage1->OnClick = [this](ui::TObject* s) { adImage1Click(s); };
+  adImage2->OnClick = [this](ui::TObject* s) { adImage2Click(s); };
+  CRPanel3->OnClick = [this](ui::TObject* s) { CRPanel3Click(s); };
+  txtpanel->OnClick = [this](ui::TObject* s) { CRPanel3Click(s); };
+  Timer1->OnTimer = [this](ui::TObject* s) { Timer1Timer(s); };
+  Timer2->OnTimer = [this](ui::TObject* s) { Timer2Timer(s); };
+  Timer4->OnTimer = [this](ui::TObject* s) { Timer4Timer(s); };
+}
+
+lumadex::app::scrmode TvexaForm::Mode() const {
+  return static_cast<lumadex::app::scrmode>(static_cast<std::uint8_t>(ScreenSaver1->mode));
 }
 
 void TvexaForm::ApplyPlayerBackground() {
@@ -230,6 +292,11 @@ void TvexaForm::FormCreate(ui::TObject*) {
   adImage2->SetHint(FHint2);
   FPrevFrame = FLastFrame = 0;
   FStalled = FAutoSkip = false;
+  FSettingsFile = lumadex::app::SettingsFileName(ShellDisplayName(ui::ExePathW()));
+  LoadSettings();
+  ScreenSaver1->SetAutoMouseHide(!CheckBox4->Checked());
+  FShutdownEnabled = CheckBox6->Checked();
+  FShutdownDelayMs = SpinEdit2->Value() * 60000;
 
   Panel3->SendToBack();
   ApplyPlayerBackground();
@@ -237,13 +304,9 @@ void TvexaForm::FormCreate(ui::TObject*) {
     botPanel->SetVisible(CheckBox2->Checked() || txtpanel->Visible());
     Timer2->SetInterval(static_cast<unsigned>(FShutdownDelayMs));
     Timer2->SetEnabled(FShutdownEnabled);
-    if (FAutoSkip) {
-      Flash1->SetLoop(false);
-      Timer1->SetEnabled(true);
-    } else {
-      Flash1->SetLoop(true);
-      Timer1->SetEnabled(false);
-    }
+    TFlashAutoSkipPlayer player(*Flash1);
+    TTimerAdapter timer1(*Timer1);
+    lumadex::app::ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
     ApplyPlayerBackground();
     Flash1->SetMovie(FMovieFile);
     Flash1->Play();
@@ -257,6 +320,7 @@ void TvexaForm::FormCreate(ui::TObject*) {
     Flash1->Play();
   }
   FStartTime = 0;
+  if (ui::Application) ui::Application->OnMessage = [this](MSG& m, bool& handled) { AppMessage(m, handled); };
 }
 
 void TvexaForm::FormShow(ui::TObject*) {
@@ -273,6 +337,7 @@ void TvexaForm::FormResize(ui::TObject*) {
 void TvexaForm::FormCloseQuery(ui::TObject*, bool& CanClose) { CanClose = ScreenSaver1->VerifyPassword(); }
 
 void TvexaForm::FormDestroy(ui::TObject*) {
+  if (ui::Application) ui::Application->OnMessage = nullptr;  // it calls into this form
   FTickerLines.reset();
   if (!FMovieFile.empty()) DeleteFileW(FMovieFile.c_str());
 }

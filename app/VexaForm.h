@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ExitPolicy.h"
 #include "controls/CRPanel.h"
 #include "controls/GPanel.h"
 #include "player/ShockwaveFlash.h"
@@ -58,10 +59,38 @@ class TvexaForm : public ui::TForm {
   void FormResize(ui::TObject* Sender);
   void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
   void FormDestroy(ui::TObject* Sender);
+  void FormKeyPress(ui::TObject* Sender, char& Key);
+
+  // The application-wide message hook: sees every queued message before dispatch and,
+  // in run mode, turns qualifying input into a close request.
+  void AppMessage(MSG& Msg, bool& Handled);
+  void CheckBox4Click(ui::TObject* Sender);  // CheckBox4 and CheckBox5
+
+  // Timers: auto-skip, the one-shot power-off, the clock.
+  void Timer1Timer(ui::TObject* Sender);
+  void Timer2Timer(ui::TObject* Sender);
+  void Timer4Timer(ui::TObject* Sender);
+
+  // The settings panel.
+  void SpeedButton1Click(ui::TObject* Sender);  // OK: write the settings file, close
+  void SpeedButton2Click(ui::TObject* Sender);  // Cancel
+  void SpeedButton5Click(ui::TObject* Sender);  // send to a friend
+  void Panel2MouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void PageControl1Change(ui::TObject* Sender);
+
+  // Links.
+  void adImage1Click(ui::TObject* Sender);
+  void adImage2Click(ui::TObject* Sender);
+  void CRPanel3Click(ui::TObject* Sender);  // CRPanel3 and txtpanel
 
  private:
   void CreateComponents();
+  void WireEvents();
   void ApplyPlayerBackground();
+  // Reads section "config" of FSettingsFile into the settings controls in the order
+  // of its keys, then FAutoSkip and the clock's visibility from them.
+  void LoadSettings();
+  lumadex::app::scrmode Mode() const;
 
   // Fields (start values are given by FormCreate).
   double FStartTime = 0;

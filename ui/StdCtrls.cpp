@@ -111,6 +111,9 @@ LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_BUTTON;
+    case BM_GETCHECK:
+      // As a native check box answers, so that tools (and tests) can read the state.
+      return FChecked ? BST_CHECKED : BST_UNCHECKED;
     case WM_KEYUP:
       if (wp == VK_SPACE) {
         Click();

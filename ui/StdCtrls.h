@@ -26,7 +26,8 @@ class TCustomPanel : public TControl {
   int BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(int v) { FBorderWidth = v; Realign(); Invalidate(); }
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v) { FAlignment = v; Invalidate(); }
+  // Virtual: panels that place their own text (the credits panel) follow it too.
+  virtual void SetAlignment(TAlignment v) { FAlignment = v; Invalidate(); }
 
  protected:
   void Paint(HDC dc) override;
