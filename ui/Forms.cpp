@@ -172,6 +172,9 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
+  // Input still queued behind an accepted close must not ask the close query (and
+  // with it the screen-saver password) a second time.
+  if (Application && Application->MainForm() == this && Application->Ending()) return;
   if (!CloseQuery()) return;
   if (Application && Application->MainForm() == this) {
     Application->Terminate();
@@ -312,7 +315,10 @@ void TApplication::Initialize() {
 
 HWND TApplication::UtilityWindow() { return FUtility; }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+  FEnding = true;
+  PostQuitMessage(0);
+}
 
 void TApplication::HandleException(const std::exception& e) {
   HWND owner = GetActiveWindow();

@@ -97,6 +97,8 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
+  // The end has been asked for (the message loop may still be draining the queue).
+  bool Ending() const { return FEnding; }
   void ProcessMessages();
 
   HWND Handle() const { return FHandle; }
@@ -119,6 +121,7 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  bool FEnding = false;
   bool FComInitialized = false;
 };
 
