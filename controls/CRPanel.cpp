@@ -30,6 +30,7 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
  public:
   explicit TCanvas(TCRPanel& owner) : FOwner(owner) {
     FDC = CreateCompatibleDC(nullptr);
+    FDefaultBitmap = GetCurrentObject(FDC, OBJ_BITMAP);  // put back before a bitmap is deleted
     SetBkMode(FDC, TRANSPARENT);  // text is drawn without a background
     SetTextAlign(FDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   }
@@ -49,7 +50,7 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
   // from the markup through SetFontStyle.
   void SetFont(const ui::TFont& font) {
     LOGFONTW lf{};
-    if (GetObjectW(static_cast<HFONT>(font.Handle()), sizeof lf, &lf) != sizeof lf) return;
+    if (GetObjectW(static_cast<HFONT>(font.Handle()), sizeof lf, &lf) == 0) return;
     SelectObject(FDC, GetStockObject(SYSTEM_FONT));
     DropFonts();
     FLogFont = lf;
@@ -109,8 +110,7 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
       bmp = CreateCompatibleBitmap(screen, width, height);
       ReleaseDC(nullptr, screen);
     }
-    HGDIOBJ old = SelectObject(FDC, bmp ? static_cast<HGDIOBJ>(bmp) : FDefaultBitmap);
-    if (!FDefaultBitmap) FDefaultBitmap = old;
+    SelectObject(FDC, bmp ? static_cast<HGDIOBJ>(bmp) : FDefaultBitmap);
     if (FBitmap) DeleteObject(FBitmap);
     FBitmap = bmp;
   }
