@@ -30,8 +30,8 @@ bool ReadFileBytes(const fs::path& path, const std::string& label, std::vector<s
   }
   const auto size = static_cast<std::uint64_t>(end);
   if (size > maxSize) {
-    error = label + " has " + std::to_string(size) + " bytes, more than " +
-            std::to_string(maxSize) + " fit";
+    error = label + " is too large: " + std::to_string(size) + " bytes, at most " +
+            std::to_string(maxSize) + " allowed";
     return false;
   }
   in.seekg(0, std::ios::beg);
