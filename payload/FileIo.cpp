@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "base/Gbk.h"
+
 namespace payload {
 
 namespace fs = std::filesystem;
@@ -58,14 +60,14 @@ bool WriteFileAtomically(const fs::path& path,
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = "cannot create a file in the folder of " + path.string();
+      error = "cannot create a file in the folder of " + PathText(path);
       return false;
     }
     ok = write(out, error);
     if (ok) {
       out.flush();
       if (!out) {
-        error = "cannot write " + path.string();
+        error = "cannot write " + PathText(path);
         ok = false;
       }
     }
@@ -73,12 +75,30 @@ bool WriteFileAtomically(const fs::path& path,
   if (ok) {
     fs::rename(tmp, path, ec);
     if (ec) {
-      error = "cannot replace " + path.string() + ": " + ec.message();
+      error = "cannot replace " + PathText(path) + ": " + ec.message();
       ok = false;
     }
   }
   if (!ok) fs::remove(tmp, ec);
   return ok;
+}
+
+fs::path PathFromArg(const std::string& arg) {
+#ifdef _WIN32
+  const std::string utf8 = base::IsValidUtf8(arg) ? arg : base::GbkToUtf8(arg);
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return fs::path(arg);
+#endif
+}
+
+std::string PathText(const fs::path& p) {
+#ifdef _WIN32
+  const std::u8string u8 = p.u8string();
+  return base::Utf8ToGbk(std::string(u8.begin(), u8.end()));
+#else
+  return p.string();
+#endif
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {

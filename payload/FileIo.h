@@ -24,6 +24,15 @@ bool WriteFileAtomically(const std::filesystem::path& path,
                          const std::function<bool(std::ostream&, std::string&)>& write,
                          std::string& error);
 
+// A path from a command-line argument. On Windows the narrow arguments are in the ANSI
+// code page, which the standard library's narrow path conversion does not follow: text
+// that is valid UTF-8 is taken as UTF-8, anything else as GBK. Elsewhere the bytes are
+// the path.
+std::filesystem::path PathFromArg(const std::string& arg);
+
+// A path for a message: GBK on Windows (what the console shows), the bytes elsewhere.
+std::string PathText(const std::filesystem::path& p);
+
 // True when both name the same file: the same existing file (links included), or the
 // same path once made absolute and normalised.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);

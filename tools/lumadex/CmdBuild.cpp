@@ -1,5 +1,6 @@
 // lumadex build: a copy of the saver executable with the author's content appended.
 #include <cstdio>
+#include <exception>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -114,17 +115,17 @@ bool FindDefaultStub(const std::string& arch, Stub& stub, std::string& error) {
     std::error_code ec;
     if (!fs::exists(c, ec)) continue;
     std::string why;
-    if (LoadStub(c, "stub " + c.string(), &machine, stub, why)) return true;
+    if (LoadStub(c, "stub " + payload::PathText(c), &machine, stub, why)) return true;
     reasons += "; " + why;
   }
-  error = "no " + arch + " saver found as " + candidates[0].string() + " or " +
-          candidates[1].string() + reasons + " (give one with --stub)";
+  error = "no " + arch + " saver found as " + payload::PathText(candidates[0]) + " or " +
+          payload::PathText(candidates[1]) + reasons + " (give one with --stub)";
   return false;
 }
 
 bool IsOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
-int RunBuild(const Args& args) {
+int Build(const Args& args) {
   static const std::set<std::string> kOptions = {
       "--movie", "--image1", "--image2", "--credits", "--ticker", "--title", "--hint1", "--hint2",
       "--url1",  "--url2",   "--url3",   "--info",    "--notice", "--stub",  "--arch",  "-o"};
@@ -141,10 +142,10 @@ int RunBuild(const Args& args) {
     if (opt.Has(key) && !IsOneLine(*opt.Get(key))) return Fail(std::string(key) + " must be one line");
   }
 
-  const fs::path output = *opt.Get("-o");
+  const fs::path output = payload::PathFromArg(*opt.Get("-o"));
   std::vector<std::pair<std::string, fs::path>> inputs;  // label, path
   auto input = [&](const char* key, const std::string& what) {
-    if (auto v = opt.Get(key)) inputs.emplace_back(what + " " + *v, fs::path(*v));
+    if (auto v = opt.Get(key)) inputs.emplace_back(what + " " + *v, payload::PathFromArg(*v));
   };
   input("--movie", "movie");
   input("--image1", "picture 1");
@@ -154,18 +155,18 @@ int RunBuild(const Args& args) {
   input("--info", "information file");
   input("--stub", "stub");
   for (const auto& [label, path] : inputs)
-    if (payload::SameFile(path, output)) return Fail("the output " + output.string() + " is the " + label);
+    if (payload::SameFile(path, output)) return Fail("the output " + payload::PathText(output) + " is the " + label);
 
   // The stub, without a payload it may already carry.
   Stub stub;
   std::string error;
   if (auto s = opt.Get("--stub")) {
     const payload::TPeMachine machine = ArchMachine(arch);
-    if (!LoadStub(*s, "stub " + *s, opt.Has("--arch") ? &machine : nullptr, stub, error)) return Fail(error);
+    if (!LoadStub(payload::PathFromArg(*s), "stub " + *s, opt.Has("--arch") ? &machine : nullptr, stub, error)) return Fail(error);
   } else {
     if (!FindDefaultStub(arch, stub, error)) return Fail(error);
     if (payload::SameFile(stub.path, output))
-      return Fail("the output " + output.string() + " is the stub " + stub.path.string());
+      return Fail("the output " + payload::PathText(output) + " is the stub " + payload::PathText(stub.path));
   }
   std::size_t stubEnd = stub.bytes.size();
   {
@@ -198,7 +199,7 @@ int RunBuild(const Args& args) {
     if (!path) continue;
     const std::string label = "picture " + std::to_string(number) + " " + *path;
     Bytes pic;
-    if (!readEntry(label, *path, pic)) return Fail(error);
+    if (!readEntry(label, payload::PathFromArg(*path), pic)) return Fail(error);
     const auto format = payload::SniffPictureFormat(pic);
     if (format == payload::TPictureFormat::Unknown) return Fail(label + " is neither JPEG nor GIF");
     payload::TPicture decoded;
@@ -214,7 +215,7 @@ int RunBuild(const Args& args) {
     const auto path = opt.Get(key);
     if (!path) continue;
     Bytes raw;
-    if (!readEntry(std::string(what) + " " + *path, *path, raw)) return Fail(error);
+    if (!readEntry(std::string(what) + " " + *path, payload::PathFromArg(*path), raw)) return Fail(error);
     data.push_back(text(raw));
     if (data.back().size() > payload::kMaxEntrySize)
       return Fail(std::string(what) + " " + *path + " is too large once converted to GBK");
@@ -223,7 +224,7 @@ int RunBuild(const Args& args) {
 
   if (auto path = opt.Get("--info")) {
     Bytes raw;
-    if (!readEntry("information file " + *path, *path, raw)) return Fail(error);
+    if (!readEntry("information file " + *path, payload::PathFromArg(*path), raw)) return Fail(error);
     data.push_back(text(raw));
   } else {
     payload::TInfoValues v;
@@ -251,9 +252,18 @@ int RunBuild(const Args& args) {
       },
       error);
   if (!ok) return Fail(error);
-  std::printf("%s: %zu entries, payload %llu bytes, saver %s\n", output.string().c_str(), items.size(),
-              static_cast<unsigned long long>(payload::PayloadSize(items)), stub.path.string().c_str());
+  std::printf("%s: %zu entries, payload %llu bytes, saver %s\n", payload::PathText(output).c_str(), items.size(),
+              static_cast<unsigned long long>(payload::PayloadSize(items)), payload::PathText(stub.path).c_str());
   return 0;
+}
+
+// Nothing may escape a command: a failure is one line and exit code 1.
+int RunBuild(const Args& args) {
+  try {
+    return Build(args);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }
 
 const CommandRegistrar kBuild({"build", "write a screen saver with a movie, pictures, texts and links",

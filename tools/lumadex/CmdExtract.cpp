@@ -1,5 +1,6 @@
 // lumadex extract: every entry of a saver into a file of its own.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -23,15 +24,15 @@ constexpr std::string_view kUsage =
     "\n"
     "  -d DIR   the folder to write to\n";
 
-int RunExtract(const Args& args) {
+int Extract(const Args& args) {
   const ParsedOptions opt = ParseOptions(args, {"-d"});
   if (!opt.error.empty()) return Fail(opt.error + " (see 'lumadex extract --help')");
   if (opt.positional.size() != 1) return Fail("extract takes one saver file (see 'lumadex extract --help')");
   if (!opt.Has("-d")) return Fail("no folder given (-d DIR)");
   const std::string& saver = opt.positional[0];
-  const fs::path dir = *opt.Get("-d");
+  const fs::path dir = payload::PathFromArg(*opt.Get("-d"));
 
-  payload::FileReader file(saver);
+  payload::FileReader file(payload::PathFromArg(saver));
   if (!file.IsOpen()) return Fail("cannot open " + saver);
   payload::TPayloadState s;
   std::uint64_t start = 0;
@@ -40,7 +41,7 @@ int RunExtract(const Args& args) {
 
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) return Fail("cannot create the folder " + dir.string());
+  if (!fs::is_directory(dir, ec)) return Fail("cannot create the folder " + payload::PathText(dir));
   for (std::size_t i = 1; i < s.FEntries.size(); ++i) {
     const auto slot = static_cast<std::int32_t>(i);
     const fs::path path = dir / payload::EntryFileName(slot, s.FEntries[i].Kind);
@@ -53,10 +54,18 @@ int RunExtract(const Args& args) {
         },
         error);
     if (!ok) return Fail(error);
-    std::printf("%s  %zu bytes%s\n", path.string().c_str(), bytes.size(),
+    std::printf("%s  %zu bytes%s\n", payload::PathText(path).c_str(), bytes.size(),
                 bytes.size() < s.FEntries[i].Size ? " (cut off at the end of the payload)" : "");
   }
   return 0;
+}
+
+int RunExtract(const Args& args) {
+  try {
+    return Extract(args);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }
 
 const CommandRegistrar kExtract({"extract", "write each entry of a screen saver to a file", kUsage,

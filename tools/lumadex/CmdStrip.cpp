@@ -1,5 +1,6 @@
 // lumadex strip: the saver executable without its content.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,16 +23,16 @@ constexpr std::string_view kUsage =
     "\n"
     "  -o FILE   the executable to write\n";
 
-int RunStrip(const Args& args) {
+int Strip(const Args& args) {
   const ParsedOptions opt = ParseOptions(args, {"-o"});
   if (!opt.error.empty()) return Fail(opt.error + " (see 'lumadex strip --help')");
   if (opt.positional.size() != 1) return Fail("strip takes one saver file (see 'lumadex strip --help')");
   if (!opt.Has("-o")) return Fail("no output given (-o FILE)");
   const std::string& saver = opt.positional[0];
-  const fs::path output = *opt.Get("-o");
-  if (payload::SameFile(saver, output)) return Fail("the output " + output.string() + " is the input");
+  const fs::path output = payload::PathFromArg(*opt.Get("-o"));
+  if (payload::SameFile(payload::PathFromArg(saver), output)) return Fail("the output " + payload::PathText(output) + " is the input");
 
-  payload::FileReader file(saver);
+  payload::FileReader file(payload::PathFromArg(saver));
   if (!file.IsOpen()) return Fail("cannot open " + saver);
   payload::TPayloadState s;
   const payload::TLoadResult r = payload::LoadPayloadEx(file, s);
@@ -59,8 +60,16 @@ int RunStrip(const Args& args) {
       },
       error);
   if (!ok) return Fail(error);
-  std::printf("%s: %llu bytes\n", output.string().c_str(), static_cast<unsigned long long>(end));
+  std::printf("%s: %llu bytes\n", payload::PathText(output).c_str(), static_cast<unsigned long long>(end));
   return 0;
+}
+
+int RunStrip(const Args& args) {
+  try {
+    return Strip(args);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }
 
 const CommandRegistrar kStrip({"strip", "write a screen saver's executable without its content", kUsage,
