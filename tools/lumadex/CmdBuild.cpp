@@ -176,7 +176,7 @@ int Build(const Args& args) {
       stubEnd = static_cast<std::size_t>(payload::PayloadStart(stub.bytes.size(), old.FPayload.size()));
   }
 
-  // The entries, in the order the saver's own writer used: movie, picture 1, picture 2,
+  // The entries in the usual order of a saver: movie, picture 1, picture 2,
   // ticker, credits, information.
   std::deque<Bytes> data;  // items point into these: a deque keeps them in place
   std::vector<TPayloadItem> items;
