@@ -1,6 +1,9 @@
 #include "tests/win/common/WinTest.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace wintest {
 
@@ -242,6 +245,13 @@ std::wstring Utf8(const char* s) {
   MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
   w.resize(static_cast<size_t>(n > 0 ? n - 1 : 0));
   return w;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::ifstream f(std::filesystem::path(path), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 }  // namespace wintest

@@ -62,5 +62,7 @@ void Click(int x, int y);
 void KeyPress(WORD vk);
 
 std::wstring Utf8(const char* s);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
 
 }  // namespace wintest
