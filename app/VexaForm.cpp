@@ -275,8 +275,28 @@ void TvexaForm::FormCreate(ui::TObject*) {
   Flash1->SetAlign(ui::TAlign::alClient);
   Flash1->DoObjectVerb(player::OLEIVERB_SHOW_);
   FTickerLines = std::make_unique<ui::TStringList>();
-  FInfoIndex = FCreditsIndex = FMovieIndex = FTickerIndex = FImage1Index = FImage2Index = 0;
-  FImage1IsJpeg = FImage2IsJpeg = true;
+  FInfo.Clear();
+  ResetIndexes();
+  FPayload.clear();
+  if (LoadPayload()) {
+    ParsePayload();
+    ExtractInfo();
+    ExtractCredits();
+    ExtractMovie();
+    ExtractTicker();
+    if (FTickerLines->Count() > 0) {
+      txtpanel->SetStrings(*FTickerLines);
+      txtpanel->SetActive(true);
+      txtpanel->SetVisible(true);
+    }
+    if (FImage1Index > 0) ExtractPicture(1, FImage1IsJpeg);
+    if (FImage2Index > 0) ExtractPicture(2, FImage2IsJpeg);
+  } else {
+    // No content: the player is hidden and of no size; the panel says so.
+    Flash1->SetVisible(false);
+    Panel3->SetCaption(G("没有内容"));
+    Flash1->SetBounds(0, 0, 0, 0);
+  }
 
   FUrl1.clear();
   FUrl2.clear();
@@ -287,7 +307,14 @@ void TvexaForm::FormCreate(ui::TObject*) {
   PageControl1->SetActivePageIndex(0);
   if (FImage1Index == 0) adImage1->Hide();
   if (FImage2Index == 0) adImage2->Hide();
-  if (!FTitle.empty()) SetCaption(FTitle + G("-制作工具Lumadex"));
+  const payload::TInfoFields info = payload::ReadInfoFields(FInfo);
+  FUrl1 = info.FUrl1;
+  FUrl2 = info.FUrl2;
+  FUrl3 = info.FUrl3;
+  FHint1 = info.FHint1;
+  FHint2 = info.FHint2;
+  FTitle = info.FTitle;
+  SetCaption(payload::FormCaption(FTitle, Caption()));
   adImage1->SetHint(FHint1);
   adImage2->SetHint(FHint2);
   FPrevFrame = FLastFrame = 0;

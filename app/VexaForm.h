@@ -9,6 +9,8 @@
 
 #include "app/core/ExitPolicy.h"
 #include "controls/CRPanel.h"
+#include "payload/Extract.h"
+#include "payload/Payload.h"
 #include "controls/GPanel.h"
 #include "player/ShockwaveFlash.h"
 #include "saver/ScreenSaver.h"
@@ -18,7 +20,9 @@
 
 namespace app {
 
-class TvexaForm : public ui::TForm {
+// The payload fields (FPayload, FEntries, the kind indexes, the IsJpeg flags) come from
+// TPayloadState, so the shared reader fills them in place.
+class TvexaForm : public ui::TForm, public payload::TPayloadState {
  public:
   explicit TvexaForm(ui::TComponent* AOwner);
   ~TvexaForm() override;
@@ -103,11 +107,20 @@ class TvexaForm : public ui::TForm {
   std::int32_t FShutdownDelayMs = 0;
   std::string FSettingsFile;
   std::wstring FMovieFile;
-  std::int32_t FMovieIndex = 0, FInfoIndex = 0, FCreditsIndex = 0, FImage1Index = 0, FImage2Index = 0,
-               FTickerIndex = 0;
-  bool FImage1IsJpeg = true, FImage2IsJpeg = true;
   std::string FUrl1, FUrl2, FUrl3, FHint1, FHint2, FTitle;
   std::unique_ptr<ui::TStringList> FTickerLines;
+  payload::TMemIni FInfo;  // the information entry; never saved
+
+  // Payload steps of the creation (the reader and extraction are portable; these do
+  // the file, the controls and the pictures).
+  bool LoadPayload();
+  void ParsePayload();
+  void ExtractInfo();
+  void ExtractCredits();
+  void BuildMovieFileName();
+  void ExtractMovie();
+  void ExtractTicker();
+  void ExtractPicture(int number, bool isJpeg);
 };
 
 }  // namespace app
