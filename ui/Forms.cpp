@@ -218,7 +218,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         // A borderless maximised form covers the whole monitor, taskbar included.
         auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
         HMONITOR mon = MonitorFromWindow(FHandle, MONITOR_DEFAULTTONEAREST);
-        MONITORINFO mi{sizeof mi};
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
         if (GetMonitorInfoW(mon, &mi)) {
           mm->ptMaxPosition = {mi.rcMonitor.left - mi.rcWork.left, mi.rcMonitor.top - mi.rcWork.top};
           mm->ptMaxSize = {mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
