@@ -1,0 +1,836 @@
+#include "player/swf/Renderer.h"
+
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "player/swf/Stroker.h"
+
+namespace lumadex::swf {
+
+// ------------------------------------------------------------------ flattened shapes
+
+struct FlatContour {
+  std::vector<float> pts;  // x, y pairs in the shape's twips
+};
+
+struct FlatShape {
+  std::vector<std::vector<FlatContour>> fills;  // by fill style, 0-based
+  std::vector<std::vector<Polyline>> lines;     // by line style, 0-based
+};
+
+struct Renderer::FlatEntry {
+  int bucket;
+  uint64_t lastUse;
+  FlatShape flat;
+};
+
+struct Renderer::MorphEntry {
+  const MorphDef* def;
+  uint16_t ratio;
+  uint64_t lastUse;
+  Shape shape;
+};
+
+namespace {
+
+using PixFmt = agg::pixfmt_bgra32_pre;
+using Ras = agg::rasterizer_scanline_aa<>;
+
+agg::rgba8 Premul(Rgba c) {
+  unsigned a = c.a;
+  return agg::rgba8(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
+                    static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
+}
+
+// Quarter-octave steps of scale: outlines are re-flattened only when the scale leaves its step.
+int ScaleBucket(double scale) {
+  scale = std::clamp(scale, 1e-6, 1e6);
+  return static_cast<int>(std::floor(std::log2(scale) * 4));
+}
+
+double BucketTolerance(int bucket) {
+  // The largest scale of the step, so that the error stays under ~0.15 px anywhere in it.
+  return 0.15 / std::pow(2.0, (bucket + 1) / 4.0);
+}
+
+void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pts, std::vector<uint8_t>* corner) {
+  double x0 = reverse ? e.x1 : e.x0, y0 = reverse ? e.y1 : e.y0;
+  double x1 = reverse ? e.x0 : e.x1, y1 = reverse ? e.y0 : e.y1;
+  if (e.curve) {
+    double ddx = x0 - 2.0 * e.cx + x1, ddy = y0 - 2.0 * e.cy + y1;
+    double dd = std::sqrt(ddx * ddx + ddy * ddy);
+    int n = static_cast<int>(std::ceil(std::sqrt(dd / (4 * tol))));
+    n = std::clamp(n, 1, 256);
+    for (int k = 1; k < n; ++k) {
+      double t = static_cast<double>(k) / n, u = 1 - t;
+      pts.push_back(static_cast<float>(u * u * x0 + 2 * u * t * e.cx + t * t * x1));
+      pts.push_back(static_cast<float>(u * u * y0 + 2 * u * t * e.cy + t * t * y1));
+      if (corner) corner->push_back(0);
+    }
+  }
+  pts.push_back(static_cast<float>(x1));
+  pts.push_back(static_cast<float>(y1));
+  if (corner) corner->push_back(1);
+}
+
+struct Chain {
+  const ShapePath* path;
+  bool reverse;
+  int32_t sx, sy, ex, ey;
+};
+
+void BuildFills(const Shape& s, double tol, FlatShape& out) {
+  out.fills.assign(s.fills.size(), {});
+  std::vector<std::vector<Chain>> chains(s.fills.size());
+  for (const auto& p : s.paths) {
+    const Edge& first = p.edges.front();
+    const Edge& last = p.edges.back();
+    if (p.fill0 == p.fill1) continue;  // same fill both sides: no boundary
+    if (p.fill1) chains[p.fill1 - 1].push_back({&p, false, first.x0, first.y0, last.x1, last.y1});
+    if (p.fill0) chains[p.fill0 - 1].push_back({&p, true, last.x1, last.y1, first.x0, first.y0});
+  }
+  for (size_t k = 0; k < chains.size(); ++k) {
+    auto& cs = chains[k];
+    if (cs.empty()) continue;
+    // Link runs end to start into closed loops; whatever does not close is closed by the
+    // rasteriser, so a broken outline never leaks fill across the scanline.
+    std::unordered_multimap<uint64_t, size_t> byStart;
+    auto key = [](int32_t x, int32_t y) {
+      return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    };
+    for (size_t i = 0; i < cs.size(); ++i) byStart.emplace(key(cs[i].sx, cs[i].sy), i);
+    std::vector<bool> used(cs.size(), false);
+    for (size_t i = 0; i < cs.size(); ++i) {
+      if (used[i]) continue;
+      FlatContour c;
+      c.pts.push_back(static_cast<float>(cs[i].sx));
+      c.pts.push_back(static_cast<float>(cs[i].sy));
+      size_t cur = i;
+      int32_t ox = cs[i].sx, oy = cs[i].sy;
+      while (true) {
+        used[cur] = true;
+        const Chain& ch = cs[cur];
+        const auto& edges = ch.path->edges;
+        if (!ch.reverse) {
+          for (const auto& e : edges) FlattenEdge(e, false, tol, c.pts, nullptr);
+        } else {
+          for (auto it = edges.rbegin(); it != edges.rend(); ++it) FlattenEdge(*it, true, tol, c.pts, nullptr);
+        }
+        if (ch.ex == ox && ch.ey == oy) break;
+        auto range = byStart.equal_range(key(ch.ex, ch.ey));
+        size_t nextChain = cs.size();
+        for (auto it = range.first; it != range.second; ++it)
+          if (!used[it->second]) { nextChain = it->second; break; }
+        if (nextChain == cs.size()) break;
+        cur = nextChain;
+      }
+      out.fills[k].push_back(std::move(c));
+    }
+  }
+}
+
+void BuildLines(const Shape& s, double tol, FlatShape& out) {
+  out.lines.assign(s.lines.size(), {});
+  Polyline* open = nullptr;
+  uint32_t openStyle = 0;
+  for (const auto& p : s.paths) {
+    if (!p.line) {
+      open = nullptr;
+      continue;
+    }
+    const Edge& first = p.edges.front();
+    auto& list = out.lines[p.line - 1];
+    bool joins = open && openStyle == p.line && open->pts.size() >= 2 &&
+                 open->pts[open->pts.size() - 2] == static_cast<float>(first.x0) &&
+                 open->pts.back() == static_cast<float>(first.y0);
+    if (!joins) {
+      list.push_back({});
+      open = &list.back();
+      openStyle = p.line;
+      open->pts.push_back(static_cast<float>(first.x0));
+      open->pts.push_back(static_cast<float>(first.y0));
+      open->corner.push_back(1);
+    }
+    for (const auto& e : p.edges) FlattenEdge(e, false, tol, open->pts, &open->corner);
+  }
+  for (auto& list : out.lines)
+    for (auto& pl : list) {
+      size_t n = pl.pts.size();
+      pl.closed = n >= 6 && pl.pts[0] == pl.pts[n - 2] && pl.pts[1] == pl.pts[n - 1];
+    }
+}
+
+// ------------------------------------------------------------------ span generators
+
+struct GradientRamp {
+  agg::rgba8 lut[256];
+};
+
+double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
+  const auto& st = f.stops;
+  if (st.empty()) {
+    for (auto& c : out.lut) c = agg::rgba8(0, 0, 0, 0);
+    return;
+  }
+  for (int p = 0; p < 256; ++p) {
+    Rgba c;
+    if (p <= st.front().ratio) {
+      c = st.front().color;
+    } else if (p >= st.back().ratio) {
+      c = st.back().color;
+    } else {
+      size_t i = 0;
+      while (i + 1 < st.size() && !(st[i].ratio <= p && p < st[i + 1].ratio)) ++i;
+      if (i + 1 >= st.size()) {
+        c = st.back().color;
+      } else {
+        const Rgba a = st[i].color, b = st[i + 1].color;
+        double t = (p - st[i].ratio) / static_cast<double>(st[i + 1].ratio - st[i].ratio);
+        auto mix = [&](uint8_t x, uint8_t y) {
+          if (f.interpolation == 1) {
+            double v = FromLinear(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
+            return static_cast<uint8_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0));
+          }
+          return static_cast<uint8_t>(x + (y - x) * t + 0.5);
+        };
+        c = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), static_cast<uint8_t>(a.a + (b.a - a.a) * t + 0.5)};
+      }
+    }
+    out.lut[p] = Premul(cx.Apply(c));
+  }
+}
+
+struct GradientGen {
+  Matrix inv;  // device pixel -> gradient square (-16384..16384)
+  const GradientRamp* ramp;
+  uint8_t type, spread;
+  double focal;
+
+  double Spread(double t) const {
+    if (spread == 1) {  // reflect
+      t = std::fmod(std::fabs(t), 2.0);
+      return t > 1 ? 2 - t : t;
+    }
+    if (spread == 2) return t - std::floor(t);  // repeat
+    return std::clamp(t, 0.0, 1.0);
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    double px = x + 0.5, py = y + 0.5;
+    double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
+    const double fx = focal * 16384;
+    for (unsigned i = 0; i < len; ++i, gx += inv.a, gy += inv.b) {
+      double t;
+      if (type == FillStyle::kLinear) {
+        t = (gx + 16384) / 32768;
+      } else if (type == FillStyle::kRadial || focal == 0) {
+        t = std::sqrt(gx * gx + gy * gy) / 16384;
+      } else {
+        // Distance along the ray from the focal point to the circle of radius 16384.
+        double dx = gx - fx, dy = gy;
+        double dd = dx * dx + dy * dy;
+        if (dd < 1e-9) {
+          t = 0;
+        } else {
+          double fd = fx * dx;
+          double disc = fd * fd - dd * (fx * fx - 16384.0 * 16384.0);
+          double s = (-fd + std::sqrt(std::max(0.0, disc))) / dd;
+          t = s > 1e-12 ? 1 / s : 1;
+        }
+      }
+      t = Spread(t);
+      out[i] = ramp->lut[static_cast<int>(t * 255 + 0.5)];
+    }
+  }
+};
+
+struct BitmapGen {
+  Matrix inv;  // device pixel -> bitmap pixel
+  const Image* img;
+  bool repeat, smooth;
+  CxForm cx;
+  bool plainCx;
+
+  const uint8_t* At(int u, int v) const {
+    int w = img->width, h = img->height;
+    if (repeat) {
+      u %= w; if (u < 0) u += w;
+      v %= h; if (v < 0) v += h;
+    } else {
+      u = std::clamp(u, 0, w - 1);
+      v = std::clamp(v, 0, h - 1);
+    }
+    return &img->bgra[(static_cast<size_t>(v) * w + u) * 4];
+  }
+
+  static int Floor(double d) {
+    if (!(d > -1e9)) return -1000000000;
+    if (!(d < 1e9)) return 1000000000;
+    return static_cast<int>(std::floor(d));
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    double px = x + 0.5, py = y + 0.5;
+    double u = inv.a * px + inv.c * py + inv.tx, v = inv.b * px + inv.d * py + inv.ty;
+    for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
+      uint8_t b, g, r, a;
+      if (smooth) {
+        double su = u - 0.5, sv = v - 0.5;
+        int iu = Floor(su), iv = Floor(sv);
+        unsigned fu = static_cast<unsigned>((su - iu) * 256), fv = static_cast<unsigned>((sv - iv) * 256);
+        fu = std::min(fu, 256u);
+        fv = std::min(fv, 256u);
+        const uint8_t* p00 = At(iu, iv);
+        const uint8_t* p10 = At(iu + 1, iv);
+        const uint8_t* p01 = At(iu, iv + 1);
+        const uint8_t* p11 = At(iu + 1, iv + 1);
+        unsigned w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+        auto mix = [&](int k) {
+          return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
+        };
+        b = mix(0); g = mix(1); r = mix(2); a = mix(3);
+      } else {
+        const uint8_t* p = At(Floor(u), Floor(v));
+        b = p[0]; g = p[1]; r = p[2]; a = p[3];
+      }
+      if (!plainCx) {
+        // Colour transforms work on straight colour.
+        Rgba c{0, 0, 0, a};
+        if (a) {
+          c.r = static_cast<uint8_t>(std::min(255, r * 255 / a));
+          c.g = static_cast<uint8_t>(std::min(255, g * 255 / a));
+          c.b = static_cast<uint8_t>(std::min(255, b * 255 / a));
+        }
+        agg::rgba8 o = Premul(cx.Apply(c));
+        out[i] = o;
+        continue;
+      }
+      out[i] = agg::rgba8(r, g, b, a);
+    }
+  }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ drawing context
+
+struct Renderer::Ctx {
+  agg::rendering_buffer rbuf;
+  PixFmt pf{rbuf};
+  Ras ras;
+  agg::scanline_u8 sl;
+  int width = 0, height = 0;
+  int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;   // clip box, inclusive
+  double viewScale = 1;                     // buffer pixels per stage pixel
+  std::vector<const uint8_t*> masks;        // active masks, innermost last
+  uint8_t* maskTarget = nullptr;            // drawing a mask's coverage
+  const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
+  std::vector<agg::rgba8> colors;
+  std::vector<uint8_t> covers;
+  std::unordered_map<const FillStyle*, std::pair<CxForm, std::unique_ptr<GradientRamp>>>* ramps = nullptr;
+
+  const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
+
+  // Sweeps the rasteriser and hands each span to `blend` (after applying the mask), or
+  // accumulates coverage when drawing a mask.
+  template <class Blend>
+  void Sweep(Blend&& blend) {
+    if (!ras.rewind_scanlines()) return;
+    sl.reset(ras.min_x(), ras.max_x());
+    const uint8_t* mask = Mask();
+    while (ras.sweep_scanline(sl)) {
+      int y = sl.y();
+      unsigned n = sl.num_spans();
+      auto span = sl.begin();
+      for (; n; --n, ++span) {
+        int x = span->x;
+        unsigned len = static_cast<unsigned>(span->len);
+        const uint8_t* cov = span->covers;
+        if (mask) {
+          if (covers.size() < len) covers.resize(len);
+          const uint8_t* m = mask + static_cast<size_t>(y) * width + x;
+          for (unsigned k = 0; k < len; ++k) covers[k] = static_cast<uint8_t>((cov[k] * m[k] + 127) / 255);
+          cov = covers.data();
+        }
+        if (maskTarget) {
+          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
+          for (unsigned k = 0; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] + (cov[k] * (255 - d[k]) + 127) / 255);
+          continue;
+        }
+        blend(x, y, len, cov);
+      }
+    }
+  }
+
+  void PaintSolid(agg::rgba8 c) {
+    if (c.a == 0 && !maskTarget) return;
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov) { pf.blend_solid_hspan(x, y, len, c, cov); });
+  }
+
+  template <class Gen>
+  void PaintSpans(const Gen& gen) {
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov) {
+      if (colors.size() < len) colors.resize(len);
+      gen.Generate(colors.data(), x, y, len);
+      pf.blend_color_hspan(x, y, len, colors.data(), cov, agg::cover_full);
+    });
+  }
+};
+
+// ------------------------------------------------------------------ renderer
+
+Renderer::Renderer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {}
+Renderer::~Renderer() = default;
+
+Matrix Renderer::ShowAll(const Rect& stage, int width, int height) {
+  double sw = stage.Width() / 20.0, sh = stage.Height() / 20.0;
+  if (sw <= 0 || sh <= 0) return Matrix::Scale(0.05, 0.05);
+  double s = std::min(width / sw, height / sh);
+  double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
+  return {s / 20, 0, 0, s / 20, ox - stage.xmin / 20.0 * s, oy - stage.ymin / 20.0 * s};
+}
+
+void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
+  if (!bgra || width <= 0 || height <= 0) return;
+  uint32_t px = c.b | (c.g << 8) | (c.r << 16) | (0xffu << 24);
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bgra + static_cast<ptrdiff_t>(y) * stride);
+    std::fill(row, row + width, px);
+  }
+}
+
+void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
+  if (!bgra || width <= 0 || height <= 0) return;
+  ++frame_;
+  Clear(bgra, width, height, stride, rt.background);
+  Ctx c;
+  c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+  c.pf.attach(c.rbuf);
+  c.width = width;
+  c.height = height;
+  std::unordered_map<const FillStyle*, std::pair<CxForm, std::unique_ptr<GradientRamp>>> ramps;
+  c.ramps = &ramps;
+  Matrix view = ShowAll(movie_->stage, width, height);
+  c.viewScale = view.a * 20;
+  // The stage's area in the buffer; the margins keep the background colour.
+  double x1 = movie_->stage.xmin, y1 = movie_->stage.ymin, x2 = movie_->stage.xmax, y2 = movie_->stage.ymax;
+  view.Apply(x1, y1);
+  view.Apply(x2, y2);
+  c.cx1 = std::clamp(static_cast<int>(std::floor(x1 + 0.5)), 0, width - 1);
+  c.cy1 = std::clamp(static_cast<int>(std::floor(y1 + 0.5)), 0, height - 1);
+  c.cx2 = std::clamp(static_cast<int>(std::floor(x2 + 0.5)) - 1, 0, width - 1);
+  c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
+  if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
+  c.ras.clip_box(c.cx1, c.cy1, c.cx2 + 1, c.cy2 + 1);
+  DrawList(c, rt.root(), view, CxForm{});
+  for (auto& m : maskPool_) m.shrink_to_fit();
+  if (frame_ % 64 == 0) Trim();
+}
+
+void Renderer::Trim() {
+  for (auto it = flat_.begin(); it != flat_.end();) {
+    auto& v = it->second;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e->lastUse + 128 < frame_; }), v.end());
+    it = v.empty() ? flat_.erase(it) : std::next(it);
+  }
+  for (auto it = morphs_.begin(); it != morphs_.end();)
+    it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+}
+
+void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx) {
+  struct Active {
+    int clipDepth;
+    std::vector<uint8_t> buf;
+  };
+  std::vector<Active> active;
+  auto pop = [&]() {
+    c.masks.pop_back();
+    maskPool_.push_back(std::move(active.back().buf));
+    active.pop_back();
+  };
+  for (const auto& [depth, child] : clip.children) {
+    while (!active.empty() && depth > active.back().clipDepth) pop();
+    if (child->place.clipDepth) {
+      if (c.maskTarget) continue;  // a mask inside a mask's own content adds nothing drawable
+      Active a;
+      a.clipDepth = child->place.clipDepth;
+      if (!maskPool_.empty()) {
+        a.buf = std::move(maskPool_.back());
+        maskPool_.pop_back();
+      }
+      a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
+      c.maskTarget = a.buf.data();
+      DrawInstance(c, *child, m, cx);
+      c.maskTarget = nullptr;
+      active.push_back(std::move(a));
+      c.masks.push_back(active.back().buf.data());
+      continue;
+    }
+    DrawInstance(c, *child, m, cx);
+  }
+  while (!active.empty()) pop();
+}
+
+void Renderer::DrawInstance(Ctx& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
+  if (!i.place.visible && !c.maskTarget) return;
+  Matrix m = parent * i.place.matrix;
+  CxForm cx = pcx * i.place.cx;
+  if (!i.def) return;
+  switch (i.def->kind) {
+    case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
+    case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
+    case CharKind::kSprite:
+    case CharKind::kButton: DrawList(c, i, m, cx); break;
+    case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
+    case CharKind::kEditText: DrawEditText(c, i, *static_cast<const EditTextDef*>(i.def), m, cx); break;
+    default: break;
+  }
+}
+
+const FlatShape& Renderer::Flatten(const Shape& s, double scale) {
+  int bucket = ScaleBucket(scale);
+  auto& list = flat_[&s];
+  for (auto& e : list) {
+    if (e->bucket == bucket) {
+      e->lastUse = frame_;
+      return e->flat;
+    }
+  }
+  auto e = std::make_unique<FlatEntry>();
+  e->bucket = bucket;
+  e->lastUse = frame_;
+  double tol = BucketTolerance(bucket);
+  BuildFills(s, tol, e->flat);
+  BuildLines(s, tol, e->flat);
+  list.push_back(std::move(e));
+  return list.back()->flat;
+}
+
+void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx) {
+  if (s.paths.empty()) return;
+  double scale = std::sqrt(std::fabs(m.Det()));
+  if (!(scale > 1e-9) || !std::isfinite(scale)) return;
+  // Skip what lies outside the clip box (bounds grown by the widest stroke).
+  double grow = 0;
+  for (const auto& l : s.lines) grow = std::max(grow, l.width / 2.0 + 20 / scale);
+  double bx[4] = {s.bounds.xmin - grow, s.bounds.xmax + grow, s.bounds.xmax + grow, s.bounds.xmin - grow};
+  double by[4] = {s.bounds.ymin - grow, s.bounds.ymin - grow, s.bounds.ymax + grow, s.bounds.ymax + grow};
+  double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+  for (int k = 0; k < 4; ++k) {
+    m.Apply(bx[k], by[k]);
+    minx = std::min(minx, bx[k]); maxx = std::max(maxx, bx[k]);
+    miny = std::min(miny, by[k]); maxy = std::max(maxy, by[k]);
+  }
+  if (maxx < c.cx1 || minx > c.cx2 + 1 || maxy < c.cy1 || miny > c.cy2 + 1) return;
+  if (!std::isfinite(minx) || !std::isfinite(maxx) || !std::isfinite(miny) || !std::isfinite(maxy)) return;
+
+  const FlatShape& f = Flatten(s, scale);
+  auto paint = [&](const FillStyle& fs) {
+    if (c.maskTarget) {
+      c.PaintSolid(agg::rgba8(255, 255, 255, 255));
+      return;
+    }
+    if (fs.type == FillStyle::kSolid) {
+      c.PaintSolid(Premul(cx.Apply(c.colorOverride ? *c.colorOverride : fs.color)));
+    } else if (fs.IsGradient()) {
+      auto& slot = (*c.ramps)[&fs];
+      if (!slot.second || !(slot.first == cx)) {
+        if (!slot.second) slot.second = std::make_unique<GradientRamp>();
+        slot.first = cx;
+        BuildRamp(fs, cx, *slot.second);
+      }
+      GradientGen g{(m * fs.matrix).Inverse(), slot.second.get(), fs.type, fs.spread, fs.focal};
+      c.PaintSpans(g);
+    } else if (fs.IsBitmap()) {
+      auto img = BitmapFor(fs.bitmapId);
+      if (!img) {
+        // A missing bitmap fills nothing, as in the players of the time.
+        return;
+      }
+      bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
+      bool smooth = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip;
+      BitmapGen g{(m * fs.matrix).Inverse(), img.get(), repeat, smooth, cx, cx.IsIdentity()};
+      c.PaintSpans(g);
+    }
+  };
+
+  for (size_t k = 0; k < f.fills.size(); ++k) {
+    if (f.fills[k].empty()) continue;
+    c.ras.reset();
+    c.ras.filling_rule(agg::fill_non_zero);
+    for (const auto& contour : f.fills[k]) {
+      const auto& p = contour.pts;
+      for (size_t j = 0; j + 1 < p.size(); j += 2) {
+        double x = p[j], y = p[j + 1];
+        m.Apply(x, y);
+        if (j == 0) c.ras.move_to_d(x, y); else c.ras.line_to_d(x, y);
+      }
+    }
+    paint(s.fills[k]);
+  }
+  for (size_t k = 0; k < f.lines.size(); ++k) {
+    if (f.lines[k].empty()) continue;
+    const LineStyle& ls = s.lines[k];
+    StrokeStyle st;
+    double w = ls.width;
+    // Strokes that do not scale keep their width under the object's matrix; the stage's
+    // own scaling still applies.
+    st.width = (ls.noHScale && ls.noVScale) ? w / 20.0 * c.viewScale : w * scale;
+    st.width = std::max(st.width, 1.0);
+    st.startCap = ls.startCap;
+    st.endCap = ls.endCap;
+    st.join = ls.join;
+    st.miterLimit = std::max(1.0f, ls.miterLimit);
+    c.ras.reset();
+    c.ras.filling_rule(agg::fill_non_zero);
+    for (const auto& pl : f.lines[k]) StrokePolyline(pl, m, st, c.ras);
+    if (ls.hasFill) paint(ls.fill);
+    else {
+      FillStyle solid;
+      solid.color = ls.color;
+      paint(solid);
+    }
+  }
+}
+
+const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
+  uint64_t key = (static_cast<uint64_t>(d.id) << 16) | ratio;
+  auto& e = morphs_[key];
+  if (e && e->def == &d && e->ratio == ratio) {
+    e->lastUse = frame_;
+    return e->shape;
+  }
+  e = std::make_unique<MorphEntry>();
+  e->def = &d;
+  e->ratio = ratio;
+  e->lastUse = frame_;
+  double t = ratio / 65535.0;
+  auto li = [t](double a, double b) { return a + (b - a) * t; };
+  auto lc = [&](Rgba a, Rgba b) {
+    return Rgba{static_cast<uint8_t>(li(a.r, b.r) + 0.5), static_cast<uint8_t>(li(a.g, b.g) + 0.5),
+                static_cast<uint8_t>(li(a.b, b.b) + 0.5), static_cast<uint8_t>(li(a.a, b.a) + 0.5)};
+  };
+  auto lm = [&](const Matrix& a, const Matrix& b) {
+    return Matrix{li(a.a, b.a), li(a.b, b.b), li(a.c, b.c), li(a.d, b.d), li(a.tx, b.tx), li(a.ty, b.ty)};
+  };
+  auto lf = [&](const FillStyle& a, const FillStyle& b) {
+    FillStyle f = a;
+    f.color = lc(a.color, b.color);
+    f.matrix = lm(a.matrix, b.matrix);
+    f.focal = static_cast<float>(li(a.focal, b.focal));
+    for (size_t i = 0; i < f.stops.size() && i < b.stops.size(); ++i) {
+      f.stops[i].ratio = static_cast<uint8_t>(li(a.stops[i].ratio, b.stops[i].ratio) + 0.5);
+      f.stops[i].color = lc(a.stops[i].color, b.stops[i].color);
+    }
+    return f;
+  };
+  Shape& s = e->shape;
+  const Shape &a = d.start, &b = d.end;
+  s.bounds = {static_cast<int32_t>(li(a.bounds.xmin, b.bounds.xmin)), static_cast<int32_t>(li(a.bounds.xmax, b.bounds.xmax)),
+              static_cast<int32_t>(li(a.bounds.ymin, b.bounds.ymin)), static_cast<int32_t>(li(a.bounds.ymax, b.bounds.ymax))};
+  // The bounds of the two ends may not contain the intermediate outline exactly.
+  s.bounds.xmin = std::min(a.bounds.xmin, b.bounds.xmin);
+  s.bounds.ymin = std::min(a.bounds.ymin, b.bounds.ymin);
+  s.bounds.xmax = std::max(a.bounds.xmax, b.bounds.xmax);
+  s.bounds.ymax = std::max(a.bounds.ymax, b.bounds.ymax);
+  for (size_t i = 0; i < a.fills.size(); ++i) s.fills.push_back(i < b.fills.size() ? lf(a.fills[i], b.fills[i]) : a.fills[i]);
+  for (size_t i = 0; i < a.lines.size(); ++i) {
+    LineStyle l = a.lines[i];
+    if (i < b.lines.size()) {
+      l.width = static_cast<uint16_t>(li(a.lines[i].width, b.lines[i].width) + 0.5);
+      l.color = lc(a.lines[i].color, b.lines[i].color);
+      if (l.hasFill) l.fill = lf(a.lines[i].fill, b.lines[i].fill);
+    }
+    s.lines.push_back(l);
+  }
+  s.paths = a.paths;
+  for (size_t i = 0; i < s.paths.size() && i < b.paths.size(); ++i) {
+    auto& ea = s.paths[i].edges;
+    const auto& eb = b.paths[i].edges;
+    for (size_t j = 0; j < ea.size() && j < eb.size(); ++j) {
+      Edge& x = ea[j];
+      const Edge& y = eb[j];
+      x.x0 = static_cast<int32_t>(std::lround(li(x.x0, y.x0)));
+      x.y0 = static_cast<int32_t>(std::lround(li(x.y0, y.y0)));
+      x.cx = static_cast<int32_t>(std::lround(li(x.cx, y.cx)));
+      x.cy = static_cast<int32_t>(std::lround(li(x.cy, y.cy)));
+      x.x1 = static_cast<int32_t>(std::lround(li(x.x1, y.x1)));
+      x.y1 = static_cast<int32_t>(std::lround(li(x.y1, y.y1)));
+    }
+  }
+  // Flattened outlines of the replaced shape must not be found for the new one.
+  flat_.erase(&s);
+  return s;
+}
+
+std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
+  auto it = bitmaps_.find(id);
+  if (it != bitmaps_.end()) return it->second;
+  std::shared_ptr<Image> img;
+  const Character* ch = movie_->Find(id);
+  if (ch && ch->kind == CharKind::kBitmap)
+    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie_->jpegTables);
+  bitmaps_[id] = img;
+  return img;
+}
+
+// ------------------------------------------------------------------ text
+
+void Renderer::DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx) {
+  if (glyph < 0 || static_cast<size_t>(glyph) >= f.glyphs.size()) return;
+  const Rgba* saved = c.colorOverride;
+  c.colorOverride = &color;
+  DrawShape(c, f.glyphs[static_cast<size_t>(glyph)].shape, m, cx);
+  c.colorOverride = saved;
+}
+
+void Renderer::DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
+  Matrix base = m * t.matrix;
+  for (const auto& rec : t.records) {
+    const Character* fc = movie_->Find(rec.fontId);
+    if (!fc || fc->kind != CharKind::kFont) continue;
+    const auto& font = *static_cast<const FontDef*>(fc);
+    double scale = rec.height / font.unitsPerEm;
+    double x = rec.x;
+    for (const auto& g : rec.glyphs) {
+      Matrix gm = base * Matrix::Translate(x, rec.y) * Matrix::Scale(scale, scale);
+      DrawGlyph(c, font, static_cast<int>(g.index), gm, rec.color, cx);
+      x += g.advance;
+    }
+  }
+}
+
+namespace {
+
+// Code points of a text: UTF-8 for movies of version 6 and later, bytes before that.
+std::vector<uint32_t> Decode(const std::string& s, bool utf8) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (!utf8 || ch < 0x80) {
+      out.push_back(ch);
+      ++i;
+      continue;
+    }
+    int n = ch >= 0xf0 ? 3 : ch >= 0xe0 ? 2 : ch >= 0xc0 ? 1 : 0;
+    uint32_t cp = ch & (0x3f >> n);
+    size_t j = i + 1;
+    for (; j < s.size() && j <= i + static_cast<size_t>(n); ++j) cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3f);
+    out.push_back(n ? cp : 0xfffd);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Renderer::DrawEditText(Ctx& c, const Instance& inst, const EditTextDef& e, const Matrix& m, const CxForm& cx) {
+  const FontDef* font = nullptr;
+  if (const Character* fc = movie_->Find(e.fontId); fc && fc->kind == CharKind::kFont)
+    font = static_cast<const FontDef*>(fc);
+  if (font && font->glyphs.empty()) font = nullptr;  // a device font: nothing to draw it with
+  const FontDef& fallback = FallbackFont();
+  const double height = e.height;
+  auto glyphOf = [&](uint32_t code, const FontDef*& f) {
+    f = font;
+    int g = f ? f->GlyphForCode(static_cast<uint16_t>(code)) : -1;
+    if (g < 0) {
+      f = &fallback;
+      g = fallback.GlyphForCode(static_cast<uint16_t>(code));
+    }
+    return g;
+  };
+  auto advance = [&](const FontDef& f, int g) {
+    double s = height / f.unitsPerEm;
+    if (g < 0) return height * 0.5;
+    const Glyph& gl = f.glyphs[static_cast<size_t>(g)];
+    if (f.hasLayout || &f == &fallback) return gl.advance * s;
+    return (gl.shape.bounds.xmax + f.unitsPerEm * 0.05) * s;
+  };
+  const FontDef& metrics = font ? *font : fallback;
+  double ascent = metrics.hasLayout && metrics.ascent ? metrics.ascent * height / metrics.unitsPerEm : height * 0.8;
+  double descent = metrics.hasLayout && metrics.descent ? metrics.descent * height / metrics.unitsPerEm : height * 0.2;
+  double lineHeight = ascent + descent + e.leading;
+  double left = e.bounds.xmin + 40 + e.leftMargin;
+  double right = e.bounds.xmax - 40 - e.rightMargin;
+
+  std::vector<uint32_t> text = Decode(inst.text, movie_->version >= 6);
+  if (e.password) std::fill(text.begin(), text.end(), '*');
+  // Break into lines: explicit breaks, then word wrap inside the field's width.
+  std::vector<std::vector<uint32_t>> lines(1);
+  for (uint32_t ch : text) {
+    if (ch == '\r' || ch == '\n') {
+      if (e.multiline || true) lines.emplace_back();
+      continue;
+    }
+    lines.back().push_back(ch);
+  }
+  if (e.wordWrap) {
+    std::vector<std::vector<uint32_t>> wrapped;
+    for (auto& line : lines) {
+      std::vector<uint32_t> cur;
+      double w = 0;
+      size_t lastSpace = std::string::npos;
+      for (uint32_t ch : line) {
+        const FontDef* f;
+        int g = glyphOf(ch, f);
+        double a = advance(*f, g);
+        if (w + a > right - left && !cur.empty()) {
+          if (lastSpace != std::string::npos && lastSpace > 0) {
+            std::vector<uint32_t> rest(cur.begin() + static_cast<ptrdiff_t>(lastSpace) + 1, cur.end());
+            cur.resize(lastSpace);
+            wrapped.push_back(cur);
+            cur = rest;
+          } else {
+            wrapped.push_back(cur);
+            cur.clear();
+          }
+          w = 0;
+          for (uint32_t k : cur) {
+            const FontDef* f2;
+            int g2 = glyphOf(k, f2);
+            w += advance(*f2, g2);
+          }
+          lastSpace = std::string::npos;
+        }
+        if (ch == ' ') lastSpace = cur.size();
+        cur.push_back(ch);
+        w += a;
+      }
+      wrapped.push_back(cur);
+    }
+    lines = std::move(wrapped);
+  }
+  double y = e.bounds.ymin + 40 + ascent;
+  for (const auto& line : lines) {
+    if (y - ascent > e.bounds.ymax) break;
+    double w = 0;
+    for (uint32_t ch : line) {
+      const FontDef* f;
+      int g = glyphOf(ch, f);
+      w += advance(*f, g);
+    }
+    double x = left + e.indent;
+    if (e.align == 1) x = right - w;
+    else if (e.align == 2) x = left + (right - left - w) / 2;
+    for (uint32_t ch : line) {
+      const FontDef* f;
+      int g = glyphOf(ch, f);
+      double s = height / f->unitsPerEm;
+      if (g >= 0) DrawGlyph(c, *f, g, m * Matrix::Translate(x, y) * Matrix::Scale(s, s), e.color, cx);
+      x += advance(*f, g);
+    }
+    y += lineHeight;
+  }
+}
+
+}  // namespace lumadex::swf

@@ -1,0 +1,28 @@
+#pragma once
+// Turns a polyline into filled outlines for the rasteriser. The stroke is the union of
+// one quad per segment plus join and cap pieces, all wound the same way, so the
+// non-zero rule merges them without seams or double blending.
+#include <agg_rasterizer_scanline_aa.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "player/swf/Types.h"
+
+namespace lumadex::swf {
+
+struct Polyline {
+  std::vector<float> pts;       // x, y pairs in the shape's twips
+  std::vector<uint8_t> corner;  // per point: 1 where two edges of the outline meet
+  bool closed = false;
+};
+
+struct StrokeStyle {
+  double width = 1;             // device pixels
+  uint8_t startCap = 0, endCap = 0, join = 0;  // as LineStyle: 0 round, 1 none / bevel, 2 square / miter
+  double miterLimit = 3;
+};
+
+void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, agg::rasterizer_scanline_aa<>& ras);
+
+}  // namespace lumadex::swf

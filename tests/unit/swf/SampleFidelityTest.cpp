@@ -1,0 +1,64 @@
+// The sample movies against the pictures a mature Flash player shows for their first
+// frame: pixels where any of R, G, B differs by more than 16 count as outliers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "player/swf/Player.h"
+#include "player/swf/Png.h"
+
+namespace lumadex::swf {
+namespace {
+
+struct Sample {
+  const char* name;
+  double maxOutliers;  // share of the stage
+};
+
+class SampleFidelity : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(SampleFidelity, FirstFrameMatchesReference) {
+  const Sample s = GetParam();
+  const std::string dir = std::string(LUMADEX_SWF_SAMPLES) + "/" + s.name;
+  RgbaImage expected;
+  ASSERT_TRUE(ReadPngFile(dir + "/expected.png", expected));
+  Player p;
+  ASSERT_TRUE(p.LoadFile(dir + "/movie.swf")) << p.Status().reason;
+  ASSERT_EQ(p.StageWidth(), expected.width);
+  ASSERT_EQ(p.StageHeight(), expected.height);
+  const int w = expected.width, h = expected.height;
+  std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 4);
+  p.Render(buf.data(), w, h, w * 4);
+  RgbaImage got = FromBgraPremultiplied(buf.data(), w, h, w * 4);
+  size_t outliers = 0;
+  for (size_t i = 0; i < got.rgba.size(); i += 4) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(got.rgba[i + k] - expected.rgba[i + k]) > 16) {
+        ++outliers;
+        break;
+      }
+    }
+  }
+  double share = static_cast<double>(outliers) / (static_cast<double>(w) * h);
+  std::printf("[ sample   ] %-28s outliers %.3f%% (limit %.0f%%)\n", s.name, share * 100, s.maxOutliers * 100);
+  if (const char* outDir = std::getenv("LUMADEX_SAMPLE_OUT"))
+    WritePngFile(std::string(outDir) + "/" + s.name + ".png", w, h, got.rgba.data(), w * 4);
+  EXPECT_LE(share, s.maxOutliers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleFidelity,
+                         ::testing::Values(Sample{"gradient-same-ratios", 0.08},
+                                           Sample{"gradient-radial-same-ratios", 0.08},
+                                           Sample{"strokes-scale", 0.02}, Sample{"masks", 0.02},
+                                           Sample{"color-transform-issue-9698", 0.02}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (auto& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace lumadex::swf
