@@ -176,7 +176,7 @@ double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.05
 double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
 void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
-  const auto& st = f.stops;
+  const std::vector<GradientStop>& st = f.stops;
   if (st.empty()) {
     for (auto& c : out.lut) c = agg::rgba8(0, 0, 0, 0);
     return;
@@ -207,6 +207,20 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
     }
     out.lut[p] = Premul(cx.Apply(c));
   }
+  // Stops that share a ratio with the stop before them do not vanish: Flash shows each
+  // as a band one ramp entry wide, laid after its group's first stop.
+  for (size_t i = 1; i < st.size(); ++i) {
+    if (st[i].ratio != st[i - 1].ratio) continue;
+    size_t first = i - 1;
+    while (first > 0 && st[first - 1].ratio == st[i].ratio) --first;
+    int e = st[i].ratio + static_cast<int>(i - first);
+    if (i + 1 < st.size() && st[i + 1].ratio == st[i].ratio) {
+      if (e <= 255) out.lut[e] = Premul(cx.Apply(st[i].color));
+    }
+  }
+  for (size_t i = 0; i + 1 < st.size(); ++i)
+    if (st[i + 1].ratio == st[i].ratio && (i == 0 || st[i - 1].ratio != st[i].ratio))
+      out.lut[st[i].ratio] = Premul(cx.Apply(st[i].color));
 }
 
 struct GradientGen {
@@ -248,7 +262,7 @@ struct GradientGen {
         }
       }
       t = Spread(t);
-      out[i] = ramp->lut[static_cast<int>(t * 255 + 0.5)];
+      out[i] = ramp->lut[std::min(255, static_cast<int>(t * 256))];
     }
   }
 };
@@ -362,8 +376,11 @@ struct Renderer::Ctx {
           cov = covers.data();
         }
         if (maskTarget) {
+          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
+          // the mask covers at least half of it.
           uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
-          for (unsigned k = 0; k < len; ++k) d[k] = static_cast<uint8_t>(d[k] + (cov[k] * (255 - d[k]) + 127) / 255);
+          for (unsigned k = 0; k < len; ++k)
+            if (cov[k] >= 128) d[k] = 255;
           continue;
         }
         blend(x, y, len, cov);
@@ -584,8 +601,13 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     double w = ls.width;
     // Strokes that do not scale keep their width under the object's matrix; the stage's
     // own scaling still applies.
-    st.width = (ls.noHScale && ls.noVScale) ? w / 20.0 * c.viewScale : w * scale;
-    st.width = std::max(st.width, 1.0);
+    if (ls.noHScale && ls.noVScale) {
+      st.width = w / 20.0 * c.viewScale;
+    } else {
+      st.scaled = true;
+      st.localWidth = w;
+      st.linear = Matrix{m.a, m.b, m.c, m.d, 0, 0};
+    }
     st.startCap = ls.startCap;
     st.endCap = ls.endCap;
     st.join = ls.join;

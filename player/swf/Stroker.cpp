@@ -59,7 +59,18 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     corner.push_back(c);
   }
   if (pts.empty()) return;
-  const double h = st.width / 2;
+  // Half-width for a device direction: local strokes seen through the matrix.
+  const double det = std::fabs(st.linear.Det());
+  const Matrix inv = st.linear.Inverse();
+  auto halfFor = [&](double dx, double dy) {
+    double w = st.width;
+    if (st.scaled) {
+      double lx = inv.a * dx + inv.c * dy, ly = inv.b * dx + inv.d * dy;
+      w = st.localWidth * det * std::sqrt(lx * lx + ly * ly);
+    }
+    return std::max(w, st.minWidth) / 2;
+  };
+  const double h = st.scaled ? std::max(st.localWidth * std::sqrt(det), st.minWidth) / 2 : std::max(st.width, st.minWidth) / 2;
   bool closed = pl.closed && pts.size() >= 3;
   if (closed && std::fabs(pts.front().x - pts.back().x) < 1e-6 && std::fabs(pts.front().y - pts.back().y) < 1e-6) {
     pts.pop_back();
@@ -82,13 +93,19 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
     return P{dx / len, dy / len};
   };
+  std::vector<double> half(segs);
+  for (size_t i = 0; i < segs; ++i) {
+    P d = dir(i);
+    half[i] = halfFor(d.x, d.y);
+  }
   for (size_t i = 0; i < segs; ++i) {
     P a = pts[i], b = pts[(i + 1) % n];
     P d = dir(i);
-    P nn{-d.y * h, d.x * h};
+    const double hs = half[i];
+    P nn{-d.y * hs, d.x * hs};
     // Square caps lengthen the first and last segments.
-    if (!closed && i == 0 && st.startCap == 2) { a.x -= d.x * h; a.y -= d.y * h; }
-    if (!closed && i == segs - 1 && st.endCap == 2) { b.x += d.x * h; b.y += d.y * h; }
+    if (!closed && i == 0 && st.startCap == 2) { a.x -= d.x * hs; a.y -= d.y * hs; }
+    if (!closed && i == segs - 1 && st.endCap == 2) { b.x += d.x * hs; b.y += d.y * hs; }
     P q[4] = {{a.x + nn.x, a.y + nn.y}, {b.x + nn.x, b.y + nn.y}, {b.x - nn.x, b.y - nn.y}, {a.x - nn.x, a.y - nn.y}};
     AddPolygon(ras, q, 4);
   }
@@ -97,6 +114,7 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     size_t prev = (v + n - 1) % n;
     P d0 = dir(prev), d1 = dir(v);
     const P& c = pts[v];
+    const double h = std::max(half[prev], half[v]);
     double cross = d0.x * d1.y - d0.y * d1.x;
     double dot = d0.x * d1.x + d0.y * d1.y;
     if (std::fabs(cross) < 1e-9 && dot > 0) continue;  // straight on
@@ -124,8 +142,8 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     AddPolygon(ras, t, 3);
   }
   if (!closed) {
-    if (st.startCap == 0) AddCircle(ras, pts.front(), h);
-    if (st.endCap == 0) AddCircle(ras, pts.back(), h);
+    if (st.startCap == 0) AddCircle(ras, pts.front(), half.front());
+    if (st.endCap == 0) AddCircle(ras, pts.back(), half.back());
   }
 }
 

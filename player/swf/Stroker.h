@@ -18,7 +18,13 @@ struct Polyline {
 };
 
 struct StrokeStyle {
-  double width = 1;             // device pixels
+  double width = 1;             // device pixels, when the stroke scales evenly
+  // A stroke that scales with its shape: `localWidth` (twips) goes through the shape's
+  // matrix, so a squashed shape draws thinner strokes along the squashed direction.
+  bool scaled = false;
+  double localWidth = 0;
+  Matrix linear;                // the shape matrix, translation ignored
+  double minWidth = 1;          // hairlines and thin strokes stay one pixel wide
   uint8_t startCap = 0, endCap = 0, join = 0;  // as LineStyle: 0 round, 1 none / bevel, 2 square / miter
   double miterLimit = 3;
 };

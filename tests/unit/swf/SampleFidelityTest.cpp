@@ -2,7 +2,9 @@
 // frame: pixels where any of R, G, B differs by more than 16 count as outliers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,21 @@ TEST_P(SampleFidelity, FirstFrameMatchesReference) {
   }
   double share = static_cast<double>(outliers) / (static_cast<double>(w) * h);
   std::printf("[ sample   ] %-28s outliers %.3f%% (limit %.0f%%)\n", s.name, share * 100, s.maxOutliers * 100);
-  if (const char* outDir = std::getenv("LUMADEX_SAMPLE_OUT"))
+  // For looking into a regression: the picture and a map of the outliers.
+  if (const char* outDir = std::getenv("LUMADEX_SAMPLE_OUT")) {
     WritePngFile(std::string(outDir) + "/" + s.name + ".png", w, h, got.rgba.data(), w * 4);
+    std::vector<uint8_t> diff(got.rgba.size());
+    for (size_t i = 0; i < got.rgba.size(); i += 4) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(got.rgba[i + k] - expected.rgba[i + k]));
+      diff[i] = d > 16 ? 255 : 0;
+      diff[i + 1] = d > 16 ? 0 : static_cast<uint8_t>(255 - d * 8);
+      diff[i + 2] = d > 16 ? 0 : static_cast<uint8_t>(255 - d * 8);
+      diff[i + 3] = 255;
+      if (got.rgba[i] > expected.rgba[i] + 16) diff[i + 2] = 255;  // ours brighter: magenta
+    }
+    WritePngFile(std::string(outDir) + "/" + s.name + "-diff.png", w, h, diff.data(), w * 4);
+  }
   EXPECT_LE(share, s.maxOutliers);
 }
 
