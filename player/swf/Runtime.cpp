@@ -142,6 +142,7 @@ std::shared_ptr<Instance> Runtime::NewInstance(const Character* def, Instance* p
 }
 
 void Runtime::InitTimeline(Instance& clip) {
+  if (clip.Kind() == CharKind::kButton) SetButtonState(clip, 0);
   FireEvents(clip, 0x01);  // onClipEvent(load)
   if (clip.IsTimeline() && clip.frame < 0 && clip.TotalFrames() > 0) RunFrameTags(clip, 0, true);
 }
@@ -287,7 +288,7 @@ void Runtime::Advance(Instance& clip) {
   kids.reserve(clip.children.size());
   for (auto& [d, c] : clip.children) kids.push_back(c);
   for (auto& k : kids)
-    if (!k->removed && k->IsTimeline()) Advance(*k);
+    if (!k->removed && (k->IsTimeline() || !k->children.empty())) Advance(*k);
 }
 
 void Runtime::FireEvents(Instance& clip, uint32_t mask) {
@@ -427,6 +428,37 @@ Instance* Runtime::FindButtonAt(Instance& clip, const Matrix& parentWorld, doubl
   return nullptr;
 }
 
+// A button's children are the characters of its current state's records; those that stay
+// from one state to the next keep running (sprites in buttons animate).
+void Runtime::SetButtonState(Instance& b, int state) {
+  b.buttonState = state;
+  const uint8_t bit = state == 0 ? 0x01 : state == 1 ? 0x02 : 0x04;
+  auto* def = static_cast<const ButtonDef*>(b.def);
+  std::map<int, const ButtonRecord*> want;
+  for (size_t i = 0; i < def->records.size(); ++i) {
+    const ButtonRecord& r = def->records[i];
+    if (r.states & bit) want[r.depth] = &r;
+  }
+  std::vector<int> depths;
+  for (auto& [d, c] : b.children) depths.push_back(d);
+  for (int d : depths) {
+    auto w = want.find(d);
+    if (w == want.end() || w->second->charId != b.children[d]->place.charId) RemoveAt(b, d);
+  }
+  for (auto& [d, r] : want) {
+    if (b.children.count(d)) continue;
+    const Character* c = movie_->Find(r->charId);
+    if (!c || c == b.def) continue;
+    auto inst = NewInstance(c, &b, d);
+    if (!inst) continue;
+    inst->place.charId = r->charId;
+    inst->place.matrix = r->matrix;
+    inst->place.cx = r->cx;
+    b.children[d] = inst;
+    InitTimeline(*inst);
+  }
+}
+
 void Runtime::RunButtonActions(Instance& button, uint16_t mask) {
   auto* b = static_cast<const ButtonDef*>(button.def);
   auto owner = button.parent ? button.parent->shared_from_this() : root_;
@@ -443,10 +475,10 @@ void Runtime::MouseMove(double x, double y) {
   if (prev.get() != hit) {
     if (prev) {
       RunButtonActions(*prev, mouseDown_ ? 0x1000 : 0x0200);  // drag out / roll out
-      prev->buttonState = 0;
+      SetButtonState(*prev, 0);
     }
     if (hit) {
-      hit->buttonState = mouseDown_ ? 2 : 1;
+      SetButtonState(*hit, mouseDown_ ? 2 : 1);
       RunButtonActions(*hit, mouseDown_ ? 0x2000 : 0x0100);  // drag in / roll over
       hover_ = hit->shared_from_this();
     } else {
@@ -462,14 +494,14 @@ void Runtime::MouseButton(double x, double y, bool down) {
   if (down && !mouseDown_) {
     mouseDown_ = true;
     if (h) {
-      h->buttonState = 2;
+      SetButtonState(*h, 2);
       RunButtonActions(*h, 0x0400);  // press
     }
   } else if (!down && mouseDown_) {
     mouseDown_ = false;
     if (h) {
       bool wasDown = h->buttonState == 2;
-      h->buttonState = 1;
+      SetButtonState(*h, 1);
       if (wasDown) RunButtonActions(*h, 0x0800);  // release
     }
   }

@@ -146,6 +146,7 @@ class Runtime {
   bool ShapeHit(const Shape& s, const Matrix& m, double x, double y) const;
   Instance* FindButtonAt(Instance& clip, const Matrix& parentWorld, double x, double y);
   void RunButtonActions(Instance& button, uint16_t conditionMask);
+  void SetButtonState(Instance& button, int state);
 
   std::shared_ptr<const Movie> movie_;
   std::shared_ptr<Instance> root_;
