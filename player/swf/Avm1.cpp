@@ -948,6 +948,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
       }
       case 0x42: {
         int n = std::clamp(ToIntClamped(ToNumber(Pop(), version_)), 0, 65535);
+        Charge(static_cast<size_t>(n));
         std::vector<Value> items;
         for (int i = 0; i < n; ++i) items.push_back(Pop());
         Push(Value::Obj(NewArray(std::move(items))));
@@ -955,6 +956,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
       }
       case 0x43: {
         int n = std::clamp(ToIntClamped(ToNumber(Pop(), version_)), 0, 65535);
+        Charge(static_cast<size_t>(n));
         auto o = std::make_shared<Object>();
         for (int i = 0; i < n; ++i) {
           Value v = Pop();
@@ -967,6 +969,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
         Value methodName = op == 0x53 ? Pop() : Value{};
         Value nameOrObj = Pop();
         int n = std::clamp(ToIntClamped(ToNumber(Pop(), version_)), 0, 65535);
+        Charge(static_cast<size_t>(n));
         std::vector<Value> args;
         for (int i = 0; i < n; ++i) args.push_back(Pop());
         std::string cls = op == 0x40 ? ToString(nameOrObj, version_) : ToString(methodName, version_);
@@ -989,6 +992,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
       case 0x3D: {
         std::string n = ToString(Pop(), version_);
         int count = std::clamp(ToIntClamped(ToNumber(Pop(), version_)), 0, 65535);
+        Charge(static_cast<size_t>(count));
         std::vector<Value> args;
         for (int i = 0; i < count; ++i) args.push_back(Pop());
         Push(CallNamed(s, n, args));
@@ -998,6 +1002,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
         Value mname = Pop();
         Value obj = Pop();
         int count = std::clamp(ToIntClamped(ToNumber(Pop(), version_)), 0, 65535);
+        Charge(static_cast<size_t>(count));
         std::vector<Value> args;
         for (int i = 0; i < count; ++i) args.push_back(Pop());
         std::string m = mname.type == Value::kUndefined ? "" : ToString(mname, version_);

@@ -38,7 +38,13 @@ class Avm1 {
 
   void Exec(Scope& s, size_t start, size_t end);
   Value Pop();
-  void Push(Value v) { if (stack_.size() < kMaxStack) stack_.push_back(std::move(v)); }
+  void Push(Value v) {
+    // Strings are capped so that a doubling loop cannot exhaust memory.
+    if (v.type == Value::kString && v.str.size() > kMaxString) v.str.resize(kMaxString);
+    if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
+  }
+  // Work proportional to n (arrays, argument lists) counts against the script's budget.
+  void Charge(size_t n) { rt_.instructionBudget = n >= rt_.instructionBudget ? 0 : rt_.instructionBudget - n; }
   Value Cmp(bool b) const { return version_ < 5 ? Value::Num(b ? 1 : 0) : Value::Bool(b); }
 
   Value GetVariable(Scope& s, const std::string& name);
@@ -55,6 +61,7 @@ class Avm1 {
   Instance* TimelineOf(Scope& s) const;
 
   static constexpr size_t kMaxStack = 1 << 16;
+  static constexpr size_t kMaxString = 1 << 20;
   Runtime& rt_;
   int version_;
   std::vector<Value> stack_;

@@ -931,21 +931,26 @@ std::shared_ptr<Movie> Movie::Parse(const uint8_t* data, size_t size) {
   size_t n = size - 8;
   if (data[0] == 'C') {
     m->compressed = true;
-    size_t want = declared > 8 ? declared - 8 : 0;
-    want = std::min(want, kMaxInflated);
-    body.resize(want);
+    // Inflate in steps rather than trusting the declared length: a forged header must not
+    // make us allocate hundreds of megabytes up front.
+    size_t want = std::min<size_t>(declared > 8 ? declared - 8 : 0, kMaxInflated);
     z_stream zs{};
     if (inflateInit(&zs) == Z_OK) {
       zs.next_in = const_cast<Bytef*>(p);
       zs.avail_in = static_cast<uInt>(std::min<size_t>(n, 0xffffffffu));
-      zs.next_out = body.data();
-      zs.avail_out = static_cast<uInt>(want);
-      int rc = inflate(&zs, Z_FINISH);
-      if (rc != Z_STREAM_END) m->truncated = true;
-      body.resize(zs.total_out);
+      int rc = Z_OK;
+      while (rc == Z_OK && body.size() < want) {
+        size_t have = body.size();
+        size_t step = std::min(want - have, std::max<size_t>(64 * 1024, have));
+        body.resize(have + step);
+        zs.next_out = body.data() + have;
+        zs.avail_out = static_cast<uInt>(step);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        body.resize(have + (step - zs.avail_out));
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // the data ended
+      }
+      if (rc != Z_STREAM_END && body.size() < want) m->truncated = true;
       inflateEnd(&zs);
-    } else {
-      body.clear();
     }
     p = body.data();
     n = body.size();

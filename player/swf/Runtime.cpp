@@ -256,6 +256,9 @@ void Runtime::Rebuild(Instance& clip, int target) {
 }
 
 void Runtime::Goto(Instance& clip, int frame, bool play) {
+  // A goto replays tags and creates objects: scripts pay for it from their budget, so two
+  // frames that jump to each other cannot keep a tick busy.
+  instructionBudget = instructionBudget > 256 ? instructionBudget - 256 : 0;
   int total = clip.TotalFrames();
   if (total == 0) return;
   frame = std::clamp(frame, 0, total - 1);
@@ -301,8 +304,10 @@ void Runtime::Enqueue(const std::shared_ptr<Instance>& target, ActionBlock code)
 }
 
 void Runtime::RunQueue() {
-  instructionBudget = 2'000'000;
-  for (size_t i = 0; i < queue_.size() && i < kMaxQueuedPerRun; ++i) {
+  // Enough for any real movie's frame scripts; a script that runs past it is stopped, as
+  // Flash stops a script that hangs, so the saver never freezes.
+  instructionBudget = 500'000;
+  for (size_t i = 0; i < queue_.size() && i < kMaxQueuedPerRun && instructionBudget > 0; ++i) {
     Queued q = queue_[i];
     auto t = q.target.lock();
     if (!t || t->removed) continue;
