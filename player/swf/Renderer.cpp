@@ -768,6 +768,7 @@ void Renderer::DrawEditText(Ctx& c, const Instance& inst, const EditTextDef& e, 
     if (g < 0) {
       f = &fallback;
       g = fallback.GlyphForCode(static_cast<uint16_t>(code));
+      if (g < 0) g = fallback.GlyphForCode(0xfffd);  // an unknown character shows as a box
     }
     return g;
   };
@@ -791,7 +792,7 @@ void Renderer::DrawEditText(Ctx& c, const Instance& inst, const EditTextDef& e, 
   std::vector<std::vector<uint32_t>> lines(1);
   for (uint32_t ch : text) {
     if (ch == '\r' || ch == '\n') {
-      if (e.multiline || true) lines.emplace_back();
+      lines.emplace_back();
       continue;
     }
     lines.back().push_back(ch);
