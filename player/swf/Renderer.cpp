@@ -30,6 +30,15 @@ struct Renderer::FlatEntry {
   FlatShape flat;
 };
 
+struct Renderer::SpanCache {
+  Matrix inv;
+  const Image* img = nullptr;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  bool built = false;
+  uint64_t lastUse = 0;
+  std::vector<agg::rgba8> px;
+};
+
 struct Renderer::MorphEntry {
   const MorphDef* def;
   uint16_t ratio;
@@ -295,41 +304,98 @@ struct BitmapGen {
   void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
     double px = x + 0.5, py = y + 0.5;
     double u = inv.a * px + inv.c * py + inv.tx, v = inv.b * px + inv.d * py + inv.ty;
-    for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
-      uint8_t b, g, r, a;
-      if (smooth) {
-        double su = u - 0.5, sv = v - 0.5;
-        int iu = Floor(su), iv = Floor(sv);
-        unsigned fu = static_cast<unsigned>((su - iu) * 256), fv = static_cast<unsigned>((sv - iv) * 256);
-        fu = std::min(fu, 256u);
-        fv = std::min(fv, 256u);
-        const uint8_t* p00 = At(iu, iv);
-        const uint8_t* p10 = At(iu + 1, iv);
-        const uint8_t* p01 = At(iu, iv + 1);
-        const uint8_t* p11 = At(iu + 1, iv + 1);
-        unsigned w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-        auto mix = [&](int k) {
-          return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
-        };
-        b = mix(0); g = mix(1); r = mix(2); a = mix(3);
-      } else {
-        const uint8_t* p = At(Floor(u), Floor(v));
-        b = p[0]; g = p[1]; r = p[2]; a = p[3];
-      }
-      if (!plainCx) {
-        // Colour transforms work on straight colour.
-        Rgba c{0, 0, 0, a};
-        if (a) {
-          c.r = static_cast<uint8_t>(std::min(255, r * 255 / a));
-          c.g = static_cast<uint8_t>(std::min(255, g * 255 / a));
-          c.b = static_cast<uint8_t>(std::min(255, b * 255 / a));
-        }
-        agg::rgba8 o = Premul(cx.Apply(c));
-        out[i] = o;
-        continue;
-      }
-      out[i] = agg::rgba8(r, g, b, a);
+    if (smooth) {
+      u -= 0.5;
+      v -= 0.5;
     }
+    // Fixed point 16.16 stepping; samples whose neighbourhood lies inside the bitmap read
+    // it directly, the others (edges, wrapping) go through At().
+    const double ue = u + inv.a * (len - 1), ve = v + inv.b * (len - 1);
+    const bool fixedOk = std::fabs(u) < 30000 && std::fabs(v) < 30000 && std::fabs(ue) < 30000 && std::fabs(ve) < 30000;
+    const int w = img->width, h = img->height;
+    const uint8_t* base = img->bgra.data();
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (fixedOk) {
+      int32_t fu = static_cast<int32_t>(std::floor(u * 65536)), fv = static_cast<int32_t>(std::floor(v * 65536));
+      const int32_t du = static_cast<int32_t>(inv.a * 65536), dv = static_cast<int32_t>(inv.b * 65536);
+      const unsigned lastU = static_cast<unsigned>(w - (smooth ? 1 : 0)), lastV = static_cast<unsigned>(h - (smooth ? 1 : 0));
+      for (unsigned i = 0; i < len; ++i, fu += du, fv += dv) {
+        int iu = fu >> 16, iv = fv >> 16;
+        unsigned ax = (static_cast<uint32_t>(fu) >> 8) & 255, ay = (static_cast<uint32_t>(fv) >> 8) & 255;
+        if (!smooth) {
+          const uint8_t* p = static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV
+                                 ? base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4
+                                 : At(iu, iv);
+          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          continue;
+        }
+        const uint8_t *p00, *p10, *p01, *p11;
+        if (static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV) {
+          p00 = base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4;
+          p10 = p00 + 4;
+          p01 = p00 + stride;
+          p11 = p01 + 4;
+        } else {
+          p00 = At(iu, iv);
+          p10 = At(iu + 1, iv);
+          p01 = At(iu, iv + 1);
+          p11 = At(iu + 1, iv + 1);
+        }
+        unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
+        out[i] = agg::rgba8(static_cast<uint8_t>((p00[2] * w00 + p10[2] * w10 + p01[2] * w01 + p11[2] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[1] * w00 + p10[1] * w10 + p01[1] * w01 + p11[1] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[0] * w00 + p10[0] * w10 + p01[0] * w01 + p11[0] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11 + 32768) >> 16));
+      }
+    } else {
+      for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
+        if (smooth) {
+          int iu = Floor(u), iv = Floor(v);
+          unsigned ax = static_cast<unsigned>(std::clamp((u - iu) * 256, 0.0, 255.0));
+          unsigned ay = static_cast<unsigned>(std::clamp((v - iv) * 256, 0.0, 255.0));
+          const uint8_t* p00 = At(iu, iv);
+          const uint8_t* p10 = At(iu + 1, iv);
+          const uint8_t* p01 = At(iu, iv + 1);
+          const uint8_t* p11 = At(iu + 1, iv + 1);
+          unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
+          auto mix = [&](int k) {
+            return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
+          };
+          out[i] = agg::rgba8(mix(2), mix(1), mix(0), mix(3));
+        } else {
+          const uint8_t* p = At(Floor(u), Floor(v));
+          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+        }
+      }
+    }
+    if (plainCx) return;
+    for (unsigned i = 0; i < len; ++i) {
+      // Colour transforms work on straight colour.
+      agg::rgba8& o = out[i];
+      unsigned a = o.a;
+      Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
+      if (a) {
+        c.r = static_cast<uint8_t>(std::min(255u, o.r * 255 / a));
+        c.g = static_cast<uint8_t>(std::min(255u, o.g * 255 / a));
+        c.b = static_cast<uint8_t>(std::min(255u, o.b * 255 / a));
+      }
+      o = Premul(cx.Apply(c));
+    }
+  }
+};
+
+// Copies rows of a bitmap fill resampled earlier; falls back to sampling outside them.
+struct CachedBitmapGen {
+  const BitmapGen* live;
+  const agg::rgba8* px;
+  int x0, y0, w, h;
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    if (y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) {
+      live->Generate(out, x, y, len);
+      return;
+    }
+    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * sizeof(agg::rgba8));
   }
 };
 
@@ -449,7 +515,6 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
   c.ras.clip_box(c.cx1, c.cy1, c.cx2 + 1, c.cy2 + 1);
   DrawList(c, rt.root(), view, CxForm{});
-  for (auto& m : maskPool_) m.shrink_to_fit();
   if (frame_ % 64 == 0) Trim();
 }
 
@@ -459,6 +524,8 @@ void Renderer::Trim() {
     v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e->lastUse + 128 < frame_; }), v.end());
     it = v.empty() ? flat_.erase(it) : std::next(it);
   }
+  for (auto it = spanCache_.begin(); it != spanCache_.end();)
+    it = it->second->lastUse + 2 < frame_ ? spanCache_.erase(it) : std::next(it);
   for (auto it = morphs_.begin(); it != morphs_.end();)
     it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
 }
@@ -576,7 +643,39 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
       bool smooth = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip;
       BitmapGen g{(m * fs.matrix).Inverse(), img.get(), repeat, smooth, cx, cx.IsIdentity()};
-      c.PaintSpans(g);
+      // Device area of the shape; a bitmap drawn with the same matrix as in the frame
+      // before is resampled once into it and copied from then on.
+      int bx0 = std::max(c.cx1, static_cast<int>(std::floor(minx))), by0 = std::max(c.cy1, static_cast<int>(std::floor(miny)));
+      int bx1 = std::min(c.cx2, static_cast<int>(std::ceil(maxx))), by1 = std::min(c.cy2, static_cast<int>(std::ceil(maxy)));
+      int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
+      if (c.maskTarget || bw <= 0 || bh <= 0 || static_cast<int64_t>(bw) * bh > (8 << 20) || c.colorOverride) {
+        c.PaintSpans(g);
+        return;
+      }
+      auto& sc = spanCache_[&fs];
+      if (!sc) sc = std::make_unique<SpanCache>();
+      sc->lastUse = frame_;
+      bool same = sc->img == img.get() && sc->inv == g.inv && sc->x0 == bx0 && sc->y0 == by0 && sc->w == bw && sc->h == bh;
+      if (!same) {
+        sc->inv = g.inv;
+        sc->img = img.get();
+        sc->x0 = bx0;
+        sc->y0 = by0;
+        sc->w = bw;
+        sc->h = bh;
+        sc->built = false;
+        sc->px.clear();
+        sc->px.shrink_to_fit();
+        c.PaintSpans(g);
+        return;
+      }
+      if (!sc->built) {
+        sc->px.resize(static_cast<size_t>(bw) * bh);
+        for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
+        sc->built = true;
+      }
+      CachedBitmapGen cg{&g, sc->px.data(), bx0, by0, bw, bh};
+      c.PaintSpans(cg);
     }
   };
 
