@@ -3,7 +3,7 @@
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rendering_buffer.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +31,7 @@ struct Renderer::FlatEntry {
 };
 
 struct Renderer::SpanCache {
+  std::vector<uint8_t> bgra;  // filled when every resampled pixel is opaque
   Matrix inv;
   const Image* img = nullptr;
   int x0 = 0, y0 = 0, w = 0, h = 0;
@@ -389,6 +390,13 @@ struct CachedBitmapGen {
   const BitmapGen* live;
   const agg::rgba8* px;
   int x0, y0, w, h;
+  const uint8_t* bgra;   // the same pixels in the frame buffer's order, when all opaque
+
+  bool CopyOpaque(uint8_t* dst, int x, int y, unsigned len) const {
+    if (!bgra || y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) return false;
+    std::memcpy(dst, bgra + (static_cast<size_t>(y - y0) * w + (x - x0)) * 4, len * 4);
+    return true;
+  }
 
   void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
     if (y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) {
@@ -407,7 +415,7 @@ struct Renderer::Ctx {
   agg::rendering_buffer rbuf;
   PixFmt pf{rbuf};
   Ras ras;
-  agg::scanline_u8 sl;
+  agg::scanline_p8 sl;  // packed: runs of equal coverage come as one span
   int width = 0, height = 0;
   int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;   // clip box, inclusive
   double viewScale = 1;                     // buffer pixels per stage pixel
@@ -422,6 +430,9 @@ struct Renderer::Ctx {
 
   // Sweeps the rasteriser and hands each span to `blend` (after applying the mask), or
   // accumulates coverage when drawing a mask.
+  // Sweeps the rasteriser and hands each span to `blend` as (x, y, len, covers, cover):
+  // `covers` per pixel, or null for a run of the single coverage `cover`. With a mask
+  // active every span comes per pixel; when drawing a mask, coverage is collected.
   template <class Blend>
   void Sweep(Blend&& blend) {
     if (!ras.rewind_scanlines()) return;
@@ -433,38 +444,52 @@ struct Renderer::Ctx {
       auto span = sl.begin();
       for (; n; --n, ++span) {
         int x = span->x;
-        unsigned len = static_cast<unsigned>(span->len);
+        int slen = span->len;
         const uint8_t* cov = span->covers;
+        unsigned len = static_cast<unsigned>(slen < 0 ? -slen : slen);
+        if (!mask && !maskTarget) {
+          if (slen < 0) blend(x, y, len, nullptr, *cov);
+          else blend(x, y, len, cov, 0);
+          continue;
+        }
+        if (covers.size() < len) covers.resize(len);
+        if (slen < 0) std::fill(covers.begin(), covers.begin() + len, *cov);
+        else std::copy(cov, cov + len, covers.begin());
         if (mask) {
-          if (covers.size() < len) covers.resize(len);
           const uint8_t* m = mask + static_cast<size_t>(y) * width + x;
-          for (unsigned k = 0; k < len; ++k) covers[k] = static_cast<uint8_t>((cov[k] * m[k] + 127) / 255);
-          cov = covers.data();
+          for (unsigned k = 0; k < len; ++k) covers[k] = static_cast<uint8_t>((covers[k] * m[k] + 127) / 255);
         }
         if (maskTarget) {
           // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
           // the mask covers at least half of it.
           uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
           for (unsigned k = 0; k < len; ++k)
-            if (cov[k] >= 128) d[k] = 255;
+            if (covers[k] >= 128) d[k] = 255;
           continue;
         }
-        blend(x, y, len, cov);
+        blend(x, y, len, covers.data(), 0);
       }
     }
   }
 
   void PaintSolid(agg::rgba8 c) {
     if (c.a == 0 && !maskTarget) return;
-    Sweep([&](int x, int y, unsigned len, const uint8_t* cov) { pf.blend_solid_hspan(x, y, len, c, cov); });
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
+      if (cov) pf.blend_solid_hspan(x, y, len, c, cov);
+      else pf.blend_hline(x, y, len, c, cover);
+    });
   }
 
   template <class Gen>
   void PaintSpans(const Gen& gen) {
-    Sweep([&](int x, int y, unsigned len, const uint8_t* cov) {
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
+      // Fully covered runs of an opaque cached bitmap are plain copies.
+      if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
+        if (!cov && cover == 255 && gen.CopyOpaque(pf.row_ptr(y) + static_cast<size_t>(x) * 4, x, y, len)) return;
+      }
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
-      pf.blend_color_hspan(x, y, len, colors.data(), cov, agg::cover_full);
+      pf.blend_color_hspan(x, y, len, colors.data(), cov, cover);
     });
   }
 };
@@ -666,6 +691,8 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
         sc->built = false;
         sc->px.clear();
         sc->px.shrink_to_fit();
+        sc->bgra.clear();
+        sc->bgra.shrink_to_fit();
         c.PaintSpans(g);
         return;
       }
@@ -673,8 +700,17 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
         sc->px.resize(static_cast<size_t>(bw) * bh);
         for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
         sc->built = true;
+        if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
+          sc->bgra.resize(sc->px.size() * 4);
+          for (size_t i = 0; i < sc->px.size(); ++i) {
+            sc->bgra[i * 4] = sc->px[i].b;
+            sc->bgra[i * 4 + 1] = sc->px[i].g;
+            sc->bgra[i * 4 + 2] = sc->px[i].r;
+            sc->bgra[i * 4 + 3] = 255;
+          }
+        }
       }
-      CachedBitmapGen cg{&g, sc->px.data(), bx0, by0, bw, bh};
+      CachedBitmapGen cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
       c.PaintSpans(cg);
     }
   };
