@@ -31,13 +31,26 @@ struct Renderer::FlatEntry {
 };
 
 struct Renderer::SpanCache {
-  std::vector<uint8_t> bgra;  // filled when every resampled pixel is opaque
+  std::vector<uint8_t> bgra;  // filled when every cached pixel is opaque
   Matrix inv;
-  const Image* img = nullptr;
+  uint64_t source = 0;        // the bitmap or ramp the pixels came from
   int x0 = 0, y0 = 0, w = 0, h = 0;
   bool built = false;
   uint64_t lastUse = 0;
   std::vector<agg::rgba8> px;
+};
+
+struct GradientRamp {
+  agg::rgba8 lut[256];
+};
+
+struct Renderer::Ramp {
+  CxForm cx;
+  std::vector<GradientStop> stops;
+  uint8_t interpolation = 0;
+  uint64_t lastUse = 0;
+  uint64_t serial = 0;     // changes whenever the ramp is rebuilt
+  GradientRamp ramp;
 };
 
 struct Renderer::MorphEntry {
@@ -178,9 +191,6 @@ void BuildLines(const Shape& s, double tol, FlatShape& out) {
 
 // ------------------------------------------------------------------ span generators
 
-struct GradientRamp {
-  agg::rgba8 lut[256];
-};
 
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
@@ -386,8 +396,9 @@ struct BitmapGen {
 };
 
 // Copies rows of a bitmap fill resampled earlier; falls back to sampling outside them.
-struct CachedBitmapGen {
-  const BitmapGen* live;
+template <class Live>
+struct CachedGen {
+  const Live* live;
   const agg::rgba8* px;
   int x0, y0, w, h;
   const uint8_t* bgra;   // the same pixels in the frame buffer's order, when all opaque
@@ -424,15 +435,13 @@ struct Renderer::Ctx {
   const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
   std::vector<agg::rgba8> colors;
   std::vector<uint8_t> covers;
-  std::unordered_map<const FillStyle*, std::pair<CxForm, std::unique_ptr<GradientRamp>>>* ramps = nullptr;
 
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
 
-  // Sweeps the rasteriser and hands each span to `blend` (after applying the mask), or
-  // accumulates coverage when drawing a mask.
   // Sweeps the rasteriser and hands each span to `blend` as (x, y, len, covers, cover):
-  // `covers` per pixel, or null for a run of the single coverage `cover`. With a mask
-  // active every span comes per pixel; when drawing a mask, coverage is collected.
+  // `covers` per pixel, or null for a run of the single coverage `cover`. Masks are
+  // binary (clip layers have hard edges), so a mask splits runs rather than scaling them.
+  // When drawing a mask, the covered pixels are marked instead.
   template <class Blend>
   void Sweep(Blend&& blend) {
     if (!ras.rewind_scanlines()) return;
@@ -442,54 +451,105 @@ struct Renderer::Ctx {
       int y = sl.y();
       unsigned n = sl.num_spans();
       auto span = sl.begin();
+      const uint8_t* mrow = mask ? mask + static_cast<size_t>(y) * width : nullptr;
       for (; n; --n, ++span) {
         int x = span->x;
         int slen = span->len;
         const uint8_t* cov = span->covers;
         unsigned len = static_cast<unsigned>(slen < 0 ? -slen : slen);
-        if (!mask && !maskTarget) {
+        if (maskTarget) {
+          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
+          // the mask (and any mask around it) covers at least half of it.
+          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
+          const uint8_t* m = mrow ? mrow + x : nullptr;
+          for (unsigned k = 0; k < len; ++k)
+            if ((slen < 0 ? *cov : cov[k]) >= 128 && (!m || m[k])) d[k] = 255;
+          continue;
+        }
+        if (!mrow) {
           if (slen < 0) blend(x, y, len, nullptr, *cov);
           else blend(x, y, len, cov, 0);
           continue;
         }
-        if (covers.size() < len) covers.resize(len);
-        if (slen < 0) std::fill(covers.begin(), covers.begin() + len, *cov);
-        else std::copy(cov, cov + len, covers.begin());
-        if (mask) {
-          const uint8_t* m = mask + static_cast<size_t>(y) * width + x;
-          for (unsigned k = 0; k < len; ++k) covers[k] = static_cast<uint8_t>((covers[k] * m[k] + 127) / 255);
+        const uint8_t* m = mrow + x;
+        for (unsigned k = 0; k < len;) {
+          while (k < len && !m[k]) ++k;
+          unsigned start = k;
+          while (k < len && m[k]) ++k;
+          if (k > start) {
+            if (slen < 0) blend(x + static_cast<int>(start), y, k - start, nullptr, *cov);
+            else blend(x + static_cast<int>(start), y, k - start, cov + start, 0);
+          }
         }
-        if (maskTarget) {
-          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
-          // the mask covers at least half of it.
-          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
-          for (unsigned k = 0; k < len; ++k)
-            if (covers[k] >= 128) d[k] = 255;
-          continue;
-        }
-        blend(x, y, len, covers.data(), 0);
       }
     }
   }
 
+  // Solid colour: opaque fully covered runs are stores of one 32-bit value.
   void PaintSolid(agg::rgba8 c) {
     if (c.a == 0 && !maskTarget) return;
+    const uint32_t packed = c.b | (c.g << 8) | (c.r << 16) | (static_cast<uint32_t>(c.a) << 24);
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      if (cov) pf.blend_solid_hspan(x, y, len, c, cov);
-      else pf.blend_hline(x, y, len, c, cover);
+      if (!cov && cover == 255 && c.a == 255) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
+        std::fill_n(d, len, packed);
+        return;
+      }
+      if (cov) {
+        pf.blend_solid_hspan(x, y, len, c, cov);
+        return;
+      }
+      // A translucent run: d = s * cover + d * (1 - a * cover), two channels per multiply.
+      unsigned k = cover;
+      uint32_t sb = (c.b * k + 127) / 255, sg = (c.g * k + 127) / 255, sr = (c.r * k + 127) / 255,
+               sa = (c.a * k + 127) / 255;
+      uint32_t src = sb | (sg << 8) | (sr << 16) | (sa << 24);
+      uint32_t inv = 255 - sa;
+      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
+      for (unsigned i = 0; i < len; ++i) {
+        uint32_t px = d[i];
+        uint32_t rb = (px & 0x00ff00ffu) * inv + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        uint32_t ag = ((px >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
+        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+        d[i] = (rb | ag) + src;
+      }
     });
+  }
+
+  // Premultiplied colours over the frame buffer.
+  static void BlendSpan(uint8_t* d, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
+    for (unsigned i = 0; i < len; ++i, d += 4) {
+      unsigned k = cov ? cov[i] : cover;
+      const agg::rgba8& s = c[i];
+      if (k == 255 && s.a == 255) {
+        d[0] = s.b;
+        d[1] = s.g;
+        d[2] = s.r;
+        d[3] = 255;
+        continue;
+      }
+      if (!k || !s.a) continue;
+      // d = s * k + d * (1 - a * k), all in 0..255 with rounding.
+      unsigned sa = (s.a * k + 127) / 255, inv = 255 - sa;
+      d[0] = static_cast<uint8_t>((s.b * k + 127) / 255 + (d[0] * inv + 127) / 255);
+      d[1] = static_cast<uint8_t>((s.g * k + 127) / 255 + (d[1] * inv + 127) / 255);
+      d[2] = static_cast<uint8_t>((s.r * k + 127) / 255 + (d[2] * inv + 127) / 255);
+      d[3] = static_cast<uint8_t>(sa + (d[3] * inv + 127) / 255);
+    }
   }
 
   template <class Gen>
   void PaintSpans(const Gen& gen) {
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      // Fully covered runs of an opaque cached bitmap are plain copies.
+      uint8_t* d = pf.row_ptr(y) + static_cast<size_t>(x) * 4;
+      // Fully covered runs of an opaque cached span are plain copies.
       if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
-        if (!cov && cover == 255 && gen.CopyOpaque(pf.row_ptr(y) + static_cast<size_t>(x) * 4, x, y, len)) return;
+        if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
       }
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
-      pf.blend_color_hspan(x, y, len, colors.data(), cov, cover);
+      BlendSpan(d, colors.data(), len, cov, cover);
     });
   }
 };
@@ -520,13 +580,16 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
   if (!bgra || width <= 0 || height <= 0) return;
   ++frame_;
   Clear(bgra, width, height, stride, rt.background);
-  Ctx c;
+  if (!ctx_) ctx_ = std::make_unique<Ctx>();
+  Ctx& c = *ctx_;
+  c.masks.clear();
+  c.maskTarget = nullptr;
+  c.colorOverride = nullptr;
+  c.ras.reset();
   c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
   c.pf.attach(c.rbuf);
   c.width = width;
   c.height = height;
-  std::unordered_map<const FillStyle*, std::pair<CxForm, std::unique_ptr<GradientRamp>>> ramps;
-  c.ramps = &ramps;
   Matrix view = ShowAll(movie_->stage, width, height);
   c.viewScale = view.a * 20;
   // The stage's area in the buffer; the margins keep the background colour.
@@ -549,6 +612,8 @@ void Renderer::Trim() {
     v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e->lastUse + 128 < frame_; }), v.end());
     it = v.empty() ? flat_.erase(it) : std::next(it);
   }
+  for (auto it = ramps_.begin(); it != ramps_.end();)
+    it = it->second->lastUse + 128 < frame_ ? ramps_.erase(it) : std::next(it);
   for (auto it = spanCache_.begin(); it != spanCache_.end();)
     it = it->second->lastUse + 2 < frame_ ? spanCache_.erase(it) : std::next(it);
   for (auto it = morphs_.begin(); it != morphs_.end();)
@@ -643,7 +708,56 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
   if (!std::isfinite(minx) || !std::isfinite(maxx) || !std::isfinite(miny) || !std::isfinite(maxy)) return;
 
   const FlatShape& f = Flatten(s, scale);
+  const FillStyle* current = nullptr;
+  // Gradient and bitmap fills that are drawn with the same transform as in the frame
+  // before are computed once into device pixels over the shape's area and copied from
+  // then on; fills that move are computed afresh every frame.
+  auto paintCached = [&](const auto& g, uint64_t source) {
+    int bx0 = std::max(c.cx1, static_cast<int>(std::floor(minx))), by0 = std::max(c.cy1, static_cast<int>(std::floor(miny)));
+    int bx1 = std::min(c.cx2, static_cast<int>(std::ceil(maxx))), by1 = std::min(c.cy2, static_cast<int>(std::ceil(maxy)));
+    int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
+    if (c.maskTarget || bw <= 0 || bh <= 0 || static_cast<int64_t>(bw) * bh > (8 << 20) || c.colorOverride) {
+      c.PaintSpans(g);
+      return;
+    }
+    auto& sc = spanCache_[current];
+    if (!sc) sc = std::make_unique<SpanCache>();
+    sc->lastUse = frame_;
+    bool same = sc->source == source && sc->inv == g.inv && sc->x0 == bx0 && sc->y0 == by0 && sc->w == bw && sc->h == bh;
+    if (!same) {
+      sc->inv = g.inv;
+      sc->source = source;
+      sc->x0 = bx0;
+      sc->y0 = by0;
+      sc->w = bw;
+      sc->h = bh;
+      sc->built = false;
+      sc->px.clear();
+      sc->px.shrink_to_fit();
+      sc->bgra.clear();
+      sc->bgra.shrink_to_fit();
+      c.PaintSpans(g);
+      return;
+    }
+    if (!sc->built) {
+      sc->px.resize(static_cast<size_t>(bw) * bh);
+      for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
+      sc->built = true;
+      if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
+        sc->bgra.resize(sc->px.size() * 4);
+        for (size_t i = 0; i < sc->px.size(); ++i) {
+          sc->bgra[i * 4] = sc->px[i].b;
+          sc->bgra[i * 4 + 1] = sc->px[i].g;
+          sc->bgra[i * 4 + 2] = sc->px[i].r;
+          sc->bgra[i * 4 + 3] = 255;
+        }
+      }
+    }
+    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
+    c.PaintSpans(cg);
+  };
   auto paint = [&](const FillStyle& fs) {
+    current = &fs;
     if (c.maskTarget) {
       c.PaintSolid(agg::rgba8(255, 255, 255, 255));
       return;
@@ -651,14 +765,23 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     if (fs.type == FillStyle::kSolid) {
       c.PaintSolid(Premul(cx.Apply(c.colorOverride ? *c.colorOverride : fs.color)));
     } else if (fs.IsGradient()) {
-      auto& slot = (*c.ramps)[&fs];
-      if (!slot.second || !(slot.first == cx)) {
-        if (!slot.second) slot.second = std::make_unique<GradientRamp>();
-        slot.first = cx;
-        BuildRamp(fs, cx, *slot.second);
+      // Ramps are kept per fill; a fill whose colours or transform changed gets a new one
+      // (morph shapes reuse addresses, so the stops are compared too).
+      auto& slot = ramps_[&fs];
+      if (!slot || !(slot->cx == cx) || slot->interpolation != fs.interpolation || slot->stops.size() != fs.stops.size() ||
+          !std::equal(fs.stops.begin(), fs.stops.end(), slot->stops.begin(), [](const GradientStop& a, const GradientStop& b) {
+            return a.ratio == b.ratio && a.color == b.color;
+          })) {
+        if (!slot) slot = std::make_unique<Ramp>();
+        slot->cx = cx;
+        slot->stops = fs.stops;
+        slot->interpolation = fs.interpolation;
+        slot->serial = ++rampSerial_;
+        BuildRamp(fs, cx, slot->ramp);
       }
-      GradientGen g{(m * fs.matrix).Inverse(), slot.second.get(), fs.type, fs.spread, fs.focal};
-      c.PaintSpans(g);
+      slot->lastUse = frame_;
+      GradientGen g{(m * fs.matrix).Inverse(), &slot->ramp, fs.type, fs.spread, fs.focal};
+      paintCached(g, slot->serial);
     } else if (fs.IsBitmap()) {
       auto img = BitmapFor(fs.bitmapId);
       if (!img) {
@@ -668,50 +791,7 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
       bool smooth = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip;
       BitmapGen g{(m * fs.matrix).Inverse(), img.get(), repeat, smooth, cx, cx.IsIdentity()};
-      // Device area of the shape; a bitmap drawn with the same matrix as in the frame
-      // before is resampled once into it and copied from then on.
-      int bx0 = std::max(c.cx1, static_cast<int>(std::floor(minx))), by0 = std::max(c.cy1, static_cast<int>(std::floor(miny)));
-      int bx1 = std::min(c.cx2, static_cast<int>(std::ceil(maxx))), by1 = std::min(c.cy2, static_cast<int>(std::ceil(maxy)));
-      int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
-      if (c.maskTarget || bw <= 0 || bh <= 0 || static_cast<int64_t>(bw) * bh > (8 << 20) || c.colorOverride) {
-        c.PaintSpans(g);
-        return;
-      }
-      auto& sc = spanCache_[&fs];
-      if (!sc) sc = std::make_unique<SpanCache>();
-      sc->lastUse = frame_;
-      bool same = sc->img == img.get() && sc->inv == g.inv && sc->x0 == bx0 && sc->y0 == by0 && sc->w == bw && sc->h == bh;
-      if (!same) {
-        sc->inv = g.inv;
-        sc->img = img.get();
-        sc->x0 = bx0;
-        sc->y0 = by0;
-        sc->w = bw;
-        sc->h = bh;
-        sc->built = false;
-        sc->px.clear();
-        sc->px.shrink_to_fit();
-        sc->bgra.clear();
-        sc->bgra.shrink_to_fit();
-        c.PaintSpans(g);
-        return;
-      }
-      if (!sc->built) {
-        sc->px.resize(static_cast<size_t>(bw) * bh);
-        for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
-        sc->built = true;
-        if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
-          sc->bgra.resize(sc->px.size() * 4);
-          for (size_t i = 0; i < sc->px.size(); ++i) {
-            sc->bgra[i * 4] = sc->px[i].b;
-            sc->bgra[i * 4 + 1] = sc->px[i].g;
-            sc->bgra[i * 4 + 2] = sc->px[i].r;
-            sc->bgra[i * 4 + 3] = 255;
-          }
-        }
-      }
-      CachedBitmapGen cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
-      c.PaintSpans(cg);
+      paintCached(g, reinterpret_cast<uintptr_t>(img.get()));
     }
   };
 

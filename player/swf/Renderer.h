@@ -52,6 +52,11 @@ class Renderer {
   std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
   std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
   std::vector<std::vector<uint8_t>> maskPool_;
+  // The rasteriser and span buffers live across frames, so drawing allocates nothing.
+  std::unique_ptr<Ctx> ctx_;
+  struct Ramp;
+  std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
+  uint64_t rampSerial_ = 0;
   // Bitmap fills that stay put are resampled once into device pixels and then copied.
   struct SpanCache;
   std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
