@@ -56,6 +56,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
   renderer_ = std::make_unique<Renderer>(movie_);
+  renderer_->SetReuseFrames(reuse_);
   status_.readyState = 4;
   rt_->Start();
   return true;
@@ -120,6 +121,11 @@ void Player::Render(uint8_t* bgra, int width, int height, int stride) {
     return;
   }
   renderer_->Render(*rt_, bgra, width, height, stride);
+}
+
+void Player::SetFrameReuse(bool on) {
+  reuse_ = on;
+  if (renderer_) renderer_->SetReuseFrames(on);
 }
 
 void Player::SetViewSize(int width, int height) {

@@ -97,6 +97,10 @@ class Player {
   void Render(uint8_t* bgra, int width, int height, int stride);
   // Tells the player the buffer size without drawing (for mouse input before a Render).
   void SetViewSize(int width, int height);
+  // When nothing on the stage changed since the last Render at the same size, Render
+  // copies the last picture instead of drawing it again (on by default; a stopped movie
+  // then costs a copy per frame). Off: every Render draws the whole frame.
+  void SetFrameReuse(bool on);
 
   // ---- mouse input, in buffer coordinates of the last Render / SetViewSize. Button
   // actions (press, release, roll over/out) run before these return.
@@ -123,6 +127,7 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   std::function<void(const std::string&)> trace_;
   bool loop_ = true;
+  bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;
 };
 

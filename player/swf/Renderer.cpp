@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "player/swf/Stroker.h"
@@ -432,11 +433,25 @@ struct Renderer::Ctx {
   double viewScale = 1;                     // buffer pixels per stage pixel
   std::vector<const uint8_t*> masks;        // active masks, innermost last
   uint8_t* maskTarget = nullptr;            // drawing a mask's coverage
+  int mx0 = 0, my0 = 0, mx1 = -1, my1 = -1; // the marks made into maskTarget
   const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
   std::vector<agg::rgba8> colors;
   std::vector<uint8_t> covers;
 
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
+
+  // The first index from k on where m differs from v, eight bytes at a time.
+  static unsigned SkipWhile(const uint8_t* m, unsigned k, unsigned len, uint8_t v) {
+    const uint64_t word = v ? ~uint64_t{0} : 0;
+    while (k + 8 <= len) {
+      uint64_t w;
+      std::memcpy(&w, m + k, 8);
+      if (w != word) break;
+      k += 8;
+    }
+    while (k < len && m[k] == v) ++k;
+    return k;
+  }
 
   // Sweeps the rasteriser and hands each span to `blend` as (x, y, len, covers, cover):
   // `covers` per pixel, or null for a run of the single coverage `cover`. Masks are
@@ -462,8 +477,18 @@ struct Renderer::Ctx {
           // the mask (and any mask around it) covers at least half of it.
           uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
           const uint8_t* m = mrow ? mrow + x : nullptr;
-          for (unsigned k = 0; k < len; ++k)
-            if ((slen < 0 ? *cov : cov[k]) >= 128 && (!m || m[k])) d[k] = 255;
+          if (slen < 0) {
+            if (*cov < 128) continue;
+            if (!m) std::memset(d, 255, len);
+            else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
+          } else {
+            for (unsigned k = 0; k < len; ++k)
+              if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+          }
+          mx0 = std::min(mx0, x);
+          mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
+          my0 = std::min(my0, y);
+          my1 = std::max(my1, y);
           continue;
         }
         if (!mrow) {
@@ -473,9 +498,9 @@ struct Renderer::Ctx {
         }
         const uint8_t* m = mrow + x;
         for (unsigned k = 0; k < len;) {
-          while (k < len && !m[k]) ++k;
+          k = SkipWhile(m, k, len, 0x00);
           unsigned start = k;
-          while (k < len && m[k]) ++k;
+          k = SkipWhile(m, k, len, 0xff);
           if (k > start) {
             if (slen < 0) blend(x + static_cast<int>(start), y, k - start, nullptr, *cov);
             else blend(x + static_cast<int>(start), y, k - start, cov + start, 0);
@@ -576,8 +601,69 @@ void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
   }
 }
 
+namespace {
+
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) { Bytes(&v, sizeof v); }
+};
+
+void HashTree(Hasher& hs, const Instance& i) {
+  hs.Add(i.serial);
+  hs.Add(i.place.matrix);
+  hs.Add(i.place.cx);
+  hs.Add(i.place.ratio);
+  hs.Add(i.place.clipDepth);
+  hs.Add(i.place.visible);
+  hs.Add(i.frame);
+  hs.Add(i.buttonState);
+  hs.Add(i.children.size());
+  hs.Bytes(i.text.data(), i.text.size());
+  for (const auto& [d, c] : i.children) {
+    hs.Add(d);
+    HashTree(hs, *c);
+  }
+}
+
+}  // namespace
+
+// Everything that decides the picture: the display tree with its placements and frames,
+// the background and the buffer size.
+uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
+  Hasher hs;
+  hs.Add(width);
+  hs.Add(height);
+  hs.Add(rt.background);
+  HashTree(hs, rt.root());
+  return hs.h;
+}
+
 void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   if (!bgra || width <= 0 || height <= 0) return;
+  const size_t row = static_cast<size_t>(width) * 4;
+  uint64_t sig = reuse_ ? Signature(rt, width, height) : 0;
+  if (reuse_ && sig == lastSignature_ && width == lastW_ && height == lastH_ && !lastFrame_.empty()) {
+    for (int y = 0; y < height; ++y) std::memcpy(bgra + static_cast<ptrdiff_t>(y) * stride, &lastFrame_[y * row], row);
+    return;
+  }
+  RenderFrame(rt, bgra, width, height, stride);
+  if (!reuse_) {
+    lastFrame_.clear();
+    return;
+  }
+  lastSignature_ = sig;
+  lastW_ = width;
+  lastH_ = height;
+  lastFrame_.resize(row * height);
+  for (int y = 0; y < height; ++y) std::memcpy(&lastFrame_[y * row], bgra + static_cast<ptrdiff_t>(y) * stride, row);
+}
+
+void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   ++frame_;
   Clear(bgra, width, height, stride, rt.background);
   if (!ctx_) ctx_ = std::make_unique<Ctx>();
@@ -624,11 +710,26 @@ void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxF
   struct Active {
     int clipDepth;
     std::vector<uint8_t> buf;
+    int x0, y0, x1, y1;          // what the mask marked
+    int cx1, cy1, cx2, cy2;      // the clip box before it
   };
   std::vector<Active> active;
+  auto setClip = [&](int x1, int y1, int x2, int y2) {
+    c.cx1 = x1;
+    c.cy1 = y1;
+    c.cx2 = x2;
+    c.cy2 = y2;
+    if (x2 >= x1 && y2 >= y1) c.ras.clip_box(x1, y1, x2 + 1, y2 + 1);
+    else c.ras.clip_box(0, 0, 0, 0);
+  };
   auto pop = [&]() {
+    Active& a = active.back();
     c.masks.pop_back();
-    maskPool_.push_back(std::move(active.back().buf));
+    setClip(a.cx1, a.cy1, a.cx2, a.cy2);
+    // Pool buffers are kept all zero: only what this mask marked needs clearing.
+    for (int y = a.y0; y <= a.y1; ++y)
+      std::memset(a.buf.data() + static_cast<size_t>(y) * c.width + a.x0, 0, static_cast<size_t>(a.x1 - a.x0 + 1));
+    maskPool_.push_back(std::move(a.buf));
     active.pop_back();
   };
   for (const auto& [depth, child] : clip.children) {
@@ -641,12 +742,30 @@ void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxF
         a.buf = std::move(maskPool_.back());
         maskPool_.pop_back();
       }
-      a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
+      if (a.buf.size() != static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
       c.maskTarget = a.buf.data();
+      c.mx0 = c.my0 = INT32_MAX;
+      c.mx1 = c.my1 = -1;
       DrawInstance(c, *child, m, cx);
       c.maskTarget = nullptr;
+      a.cx1 = c.cx1;
+      a.cy1 = c.cy1;
+      a.cx2 = c.cx2;
+      a.cy2 = c.cy2;
+      if (c.mx1 < 0) {
+        a.x0 = a.y0 = 0;
+        a.x1 = a.y1 = -1;
+      } else {
+        a.x0 = c.mx0;
+        a.y0 = c.my0;
+        a.x1 = c.mx1;
+        a.y1 = c.my1;
+      }
       active.push_back(std::move(a));
       c.masks.push_back(active.back().buf.data());
+      // What the mask hides is not even rasterised: the clip box shrinks to its marks.
+      const Active& b = active.back();
+      setClip(std::max(b.cx1, b.x0), std::max(b.cy1, b.y0), std::min(b.cx2, b.x1), std::min(b.cy2, b.y1));
       continue;
     }
     DrawInstance(c, *child, m, cx);
@@ -704,6 +823,7 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     minx = std::min(minx, bx[k]); maxx = std::max(maxx, bx[k]);
     miny = std::min(miny, by[k]); maxy = std::max(maxy, by[k]);
   }
+  if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;  // everything is masked away
   if (maxx < c.cx1 || minx > c.cx2 + 1 || maxy < c.cy1 || miny > c.cy2 + 1) return;
   if (!std::isfinite(minx) || !std::isfinite(maxx) || !std::isfinite(miny) || !std::isfinite(maxy)) return;
 

@@ -28,6 +28,10 @@ class Renderer {
   // Stage twips to buffer pixels: whole stage visible, aspect kept, centred.
   static Matrix ShowAll(const Rect& stage, int width, int height);
 
+  // A frame whose display list did not change since the last one is copied from the last
+  // picture instead of drawn again (a stopped movie costs a copy). Off: always redraw.
+  void SetReuseFrames(bool on) { reuse_ = on; }
+
   // Glyph outlines of the built-in fallback font (used by text fields without a font).
   static const FontDef& FallbackFont();
 
@@ -43,6 +47,8 @@ class Renderer {
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
+  uint64_t Signature(const Runtime& rt, int width, int height) const;
+  void RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride);
 
   std::shared_ptr<const Movie> movie_;
   uint64_t frame_ = 0;
@@ -57,6 +63,10 @@ class Renderer {
   struct Ramp;
   std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
   uint64_t rampSerial_ = 0;
+  bool reuse_ = true;
+  uint64_t lastSignature_ = 0;
+  int lastW_ = 0, lastH_ = 0;
+  std::vector<uint8_t> lastFrame_;
   // Bitmap fills that stay put are resampled once into device pixels and then copied.
   struct SpanCache;
   std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;

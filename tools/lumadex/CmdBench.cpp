@@ -48,8 +48,13 @@ int RunBench(const Args& args) {
   const swf::Rgba bg = p.BackgroundColor();
   const uint32_t px = bg.b | (bg.g << 8) | (bg.r << 16) | 0xff000000u;
 
-  // The two loops alternate in slices so that both see the same machine conditions.
-  double renderSec = 0, floorSec = 0;
+  // The loops alternate in slices so that all see the same machine conditions. "render"
+  // is the player as the saver runs it; "redraw" forces a full drawing of every frame
+  // (no reuse of an unchanged picture); "floor" only fills and copies the buffer.
+  swf::Player full;
+  full.LoadFile(movie);
+  full.SetFrameReuse(false);
+  double renderSec = 0, redrawSec = 0, floorSec = 0;
   const int slice = 10;
   for (int done = 0; done < frames;) {
     int n = std::min(slice, frames - done);
@@ -61,17 +66,26 @@ int RunBench(const Args& args) {
     }
     auto t1 = Clock::now();
     for (int i = 0; i < n; ++i) {
+      full.Tick();
+      full.Render(buf.data(), w, h, w * 4);
+      std::memcpy(window.data(), buf.data(), bytes);
+    }
+    auto t2 = Clock::now();
+    for (int i = 0; i < n; ++i) {
       uint32_t* row = reinterpret_cast<uint32_t*>(buf.data());
       std::fill(row, row + static_cast<size_t>(w) * h, px);
       std::memcpy(window.data(), buf.data(), bytes);
     }
-    auto t2 = Clock::now();
+    auto t3 = Clock::now();
     renderSec += std::chrono::duration<double>(t1 - t0).count();
-    floorSec += std::chrono::duration<double>(t2 - t1).count();
+    redrawSec += std::chrono::duration<double>(t2 - t1).count();
+    floorSec += std::chrono::duration<double>(t3 - t2).count();
     done += n;
   }
   std::printf("movie:  %s, %d frames at %dx%d\n", movie.c_str(), frames, w, h);
   std::printf("render: %8.1f fps  %7.3f ms/frame\n", frames / renderSec, renderSec * 1000 / frames);
+  std::printf("redraw: %8.1f fps  %7.3f ms/frame  (every frame drawn in full)\n", frames / redrawSec,
+              redrawSec * 1000 / frames);
   std::printf("floor:  %8.1f fps  %7.3f ms/frame  (fill and copy only)\n", frames / floorSec, floorSec * 1000 / frames);
   std::printf("ratio: %.2f\n", renderSec / floorSec);
   return 0;
@@ -81,9 +95,10 @@ const CommandRegistrar reg({"bench", "Measure how fast the built-in player draws
                             "Usage: lumadex bench MOVIE.swf [--size WxH] [--frames N]\n"
                             "Plays N successive frames (default 200) and draws each into a frame buffer of\n"
                             "the given size (default: the stage size), then copies it as a window blit\n"
-                            "would. In the same run it times a plain fill and copy of the same buffer, the\n"
-                            "floor that no renderer can beat, and prints frames per second for both and a\n"
-                            "last line 'ratio: X' (render time over floor time).\n"
+                            "would. In the same run it times the same frames drawn in full every time\n"
+                            "(without reusing an unchanged picture) and a plain fill and copy of the same\n"
+                            "buffer, the floor that no renderer can beat. Prints frames per second for\n"
+                            "each and a last line 'ratio: X' (render time over floor time).\n"
                             "Use the optimised build (preset linux-release) for figures that mean anything.\n",
                             RunBench});
 
