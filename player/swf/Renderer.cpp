@@ -520,47 +520,51 @@ struct Renderer::Ctx {
         std::fill_n(d, len, packed);
         return;
       }
+      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
       if (cov) {
-        pf.blend_solid_hspan(x, y, len, c, cov);
+        // Edge pixels, each with its own coverage.
+        for (unsigned i = 0; i < len; ++i) {
+          unsigned k = cov[i];
+          if (!k) continue;
+          if (k == 255 && c.a == 255) {
+            d[i] = packed;
+            continue;
+          }
+          uint32_t src = Scale(packed, k);
+          d[i] = Scale(d[i], 255 - (src >> 24)) + src;
+        }
         return;
       }
-      // A translucent run: d = s * cover + d * (1 - a * cover), two channels per multiply.
-      unsigned k = cover;
-      uint32_t sb = (c.b * k + 127) / 255, sg = (c.g * k + 127) / 255, sr = (c.r * k + 127) / 255,
-               sa = (c.a * k + 127) / 255;
-      uint32_t src = sb | (sg << 8) | (sr << 16) | (sa << 24);
-      uint32_t inv = 255 - sa;
-      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
-      for (unsigned i = 0; i < len; ++i) {
-        uint32_t px = d[i];
-        uint32_t rb = (px & 0x00ff00ffu) * inv + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-        uint32_t ag = ((px >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-        d[i] = (rb | ag) + src;
-      }
+      // A translucent run: d = s * cover + d * (1 - a * cover).
+      uint32_t src = Scale(packed, cover);
+      uint32_t inv = 255 - (src >> 24);
+      for (unsigned i = 0; i < len; ++i) d[i] = Scale(d[i], inv) + src;
     });
   }
 
+  // All four 8-bit channels of a premultiplied pixel times k / 255, two per multiply.
+  static uint32_t Scale(uint32_t px, uint32_t k) {
+    uint32_t rb = (px & 0x00ff00ffu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint32_t ag = ((px >> 8) & 0x00ff00ffu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+  }
+
   // Premultiplied colours over the frame buffer.
-  static void BlendSpan(uint8_t* d, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
-    for (unsigned i = 0; i < len; ++i, d += 4) {
+  static void BlendSpan(uint8_t* dst, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst);
+    for (unsigned i = 0; i < len; ++i) {
       unsigned k = cov ? cov[i] : cover;
       const agg::rgba8& s = c[i];
+      if (!k || !s.a) continue;
+      uint32_t src = s.b | (s.g << 8) | (s.r << 16) | (static_cast<uint32_t>(s.a) << 24);
       if (k == 255 && s.a == 255) {
-        d[0] = s.b;
-        d[1] = s.g;
-        d[2] = s.r;
-        d[3] = 255;
+        d[i] = src;
         continue;
       }
-      if (!k || !s.a) continue;
-      // d = s * k + d * (1 - a * k), all in 0..255 with rounding.
-      unsigned sa = (s.a * k + 127) / 255, inv = 255 - sa;
-      d[0] = static_cast<uint8_t>((s.b * k + 127) / 255 + (d[0] * inv + 127) / 255);
-      d[1] = static_cast<uint8_t>((s.g * k + 127) / 255 + (d[1] * inv + 127) / 255);
-      d[2] = static_cast<uint8_t>((s.r * k + 127) / 255 + (d[2] * inv + 127) / 255);
-      d[3] = static_cast<uint8_t>(sa + (d[3] * inv + 127) / 255);
+      if (k != 255) src = Scale(src, k);
+      d[i] = Scale(d[i], 255 - (src >> 24)) + src;
     }
   }
 
