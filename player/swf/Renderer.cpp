@@ -79,8 +79,8 @@ int ScaleBucket(double scale) {
 }
 
 double BucketTolerance(int bucket) {
-  // The largest scale of the step, so that the error stays under ~0.15 px anywhere in it.
-  return 0.15 / std::pow(2.0, (bucket + 1) / 4.0);
+  // The largest scale of the step, so that the error stays under a quarter pixel in it.
+  return 0.25 / std::pow(2.0, (bucket + 1) / 4.0);
 }
 
 void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pts, std::vector<uint8_t>* corner) {

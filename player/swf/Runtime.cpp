@@ -315,6 +315,31 @@ void Runtime::RunQueue() {
     vm.Run(t, q.code);
   }
   queue_.clear();
+  UpdateBoundTexts(*root_);
+}
+
+// A text field with a variable name shows that variable of its timeline ("path:name" or
+// a dotted path also work); a variable not yet set takes the field's own text.
+void Runtime::UpdateBoundTexts(Instance& clip) {
+  for (auto& [d, c] : clip.children) {
+    if (c->Kind() == CharKind::kEditText) {
+      const auto* e = static_cast<const EditTextDef*>(c->def);
+      if (e->variable.empty()) continue;
+      std::string path, name = e->variable;
+      size_t sep = name.find_last_of(":.");
+      if (sep != std::string::npos) {
+        path = name.substr(0, sep);
+        name = name.substr(sep + 1);
+      }
+      Instance* owner = path.empty() ? &clip : ResolvePath(&clip, path);
+      if (!owner || name.empty()) continue;
+      auto it = owner->vars.find(name);
+      if (it == owner->vars.end()) owner->vars[name] = Value::Str(c->text);
+      else if (it->second.type != Value::kUndefined) c->text = Avm1::ToString(it->second, movie_->version);
+    } else if (!c->children.empty()) {
+      UpdateBoundTexts(*c);
+    }
+  }
 }
 
 Matrix Runtime::WorldMatrix(const Instance& i) const {

@@ -121,7 +121,8 @@ class Runtime {
   void MouseMove(double x, double y);
   void MouseButton(double x, double y, bool down);
 
-  // Runs every queued script (frame actions, button and clip events).
+  // Runs every queued script (frame actions, button and clip events), then brings text
+  // fields bound to variables up to date.
   void RunQueue();
 
   // AVM1 entry used for button and clip events; `target` is the clip the code belongs to.
@@ -146,6 +147,7 @@ class Runtime {
   bool ShapeHit(const Shape& s, const Matrix& m, double x, double y) const;
   Instance* FindButtonAt(Instance& clip, const Matrix& parentWorld, double x, double y);
   void RunButtonActions(Instance& button, uint16_t conditionMask);
+  void UpdateBoundTexts(Instance& clip);
   void SetButtonState(Instance& button, int state);
 
   std::shared_ptr<const Movie> movie_;

@@ -258,3 +258,35 @@ TEST(SwfActions, ButtonsShowStatesAndRunClickActions) {
 
 }  // namespace
 }  // namespace lumadex::swf::test
+
+namespace lumadex::swf::test {
+namespace {
+
+TEST(SwfActions, TextFieldsShowTheirVariable) {
+  MovieWriter w(6, 200, 50, 12);
+  EditTextSpec e;
+  e.bounds = {0, 4000, 0, 1000};
+  e.text = "start";
+  e.variable = "score";
+  PlaceSpec p;
+  p.depth = 1;
+  p.charId = w.DefineEditText(e);
+  p.name = "field";
+  w.Place(p);
+  w.ShowFrame();
+  w.DoAction(ActionWriter().PushString("score").PushInt(42).Op(0x1D));
+  w.ShowFrame();
+  auto swf = w.Finish();
+  Player pl;
+  LoadInto(pl, swf);
+  // Unset, the variable takes the field's text; set by a script, the field follows it.
+  EXPECT_EQ(pl.GetVariable("score"), "start");
+  Frame before = Draw(pl, 200, 50);
+  pl.Tick();
+  EXPECT_EQ(pl.GetVariable("score"), "42");
+  Frame after = Draw(pl, 200, 50);
+  EXPECT_NE(before.bgra, after.bgra);
+}
+
+}  // namespace
+}  // namespace lumadex::swf::test

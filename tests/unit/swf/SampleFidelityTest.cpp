@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "player/swf/Player.h"
 #include "player/swf/Png.h"
+#include "player/swf/Movie.h"
 
 namespace lumadex::swf {
 namespace {
@@ -74,6 +77,31 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleFidelity,
                              if (c == '-') c = '_';
                            return n;
                          });
+
+}  // namespace
+}  // namespace lumadex::swf
+
+namespace lumadex::swf {
+namespace {
+
+// What "lumadex info" lists: every tag of the sample movies is known by name, and the
+// samples need nothing the player skips.
+TEST(SampleMovies, EveryTagIsKnownAndSupported) {
+  for (const char* name : {"gradient-same-ratios", "gradient-radial-same-ratios", "strokes-scale", "masks",
+                           "color-transform-issue-9698"}) {
+    SCOPED_TRACE(name);
+    std::ifstream f(std::string(LUMADEX_SWF_SAMPLES) + "/" + name + "/movie.swf", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto m = Movie::Parse(bytes.data(), bytes.size());
+    EXPECT_FALSE(m->refused) << m->refusal;
+    EXPECT_FALSE(m->truncated);
+    EXPECT_EQ(m->FrameCount(), 1);
+    for (const auto& [code, t] : m->tags) {
+      EXPECT_STRNE(TagName(code), "") << code;
+      EXPECT_TRUE(t.supported) << TagName(code);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace lumadex::swf
