@@ -89,8 +89,7 @@ void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pt
   if (e.curve) {
     double ddx = x0 - 2.0 * e.cx + x1, ddy = y0 - 2.0 * e.cy + y1;
     double dd = std::sqrt(ddx * ddx + ddy * ddy);
-    int n = static_cast<int>(std::ceil(std::sqrt(dd / (4 * tol))));
-    n = std::clamp(n, 1, 256);
+    int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(dd / (4 * tol))), 1.0, 256.0));
     for (int k = 1; k < n; ++k) {
       double t = static_cast<double>(k) / n, u = 1 - t;
       pts.push_back(static_cast<float>(u * u * x0 + 2 * u * t * e.cx + t * t * x1));
@@ -283,6 +282,7 @@ struct GradientGen {
         }
       }
       t = Spread(t);
+      t = t > 0 ? (t < 1 ? t : 1) : 0;  // and NaN to 0
       out[i] = ramp->lut[std::min(255, static_cast<int>(t * 256))];
     }
   }
@@ -323,7 +323,8 @@ struct BitmapGen {
     // Fixed point 16.16 stepping; samples whose neighbourhood lies inside the bitmap read
     // it directly, the others (edges, wrapping) go through At().
     const double ue = u + inv.a * (len - 1), ve = v + inv.b * (len - 1);
-    const bool fixedOk = std::fabs(u) < 30000 && std::fabs(v) < 30000 && std::fabs(ue) < 30000 && std::fabs(ve) < 30000;
+    const bool fixedOk = std::fabs(u) < 30000 && std::fabs(v) < 30000 && std::fabs(ue) < 30000 && std::fabs(ve) < 30000 &&
+                         std::fabs(inv.a) < 30000 && std::fabs(inv.b) < 30000;
     const int w = img->width, h = img->height;
     const uint8_t* base = img->bgra.data();
     const size_t stride = static_cast<size_t>(w) * 4;
@@ -837,8 +838,11 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
   // before are computed once into device pixels over the shape's area and copied from
   // then on; fills that move are computed afresh every frame.
   auto paintCached = [&](const auto& g, uint64_t source) {
-    int bx0 = std::max(c.cx1, static_cast<int>(std::floor(minx))), by0 = std::max(c.cy1, static_cast<int>(std::floor(miny)));
-    int bx1 = std::min(c.cx2, static_cast<int>(std::ceil(maxx))), by1 = std::min(c.cy2, static_cast<int>(std::ceil(maxy)));
+    // (Clamped as doubles first: a shape far off screen has coordinates beyond int.)
+    int bx0 = static_cast<int>(std::max<double>(c.cx1, std::floor(minx)));
+    int by0 = static_cast<int>(std::max<double>(c.cy1, std::floor(miny)));
+    int bx1 = static_cast<int>(std::min<double>(c.cx2, std::ceil(maxx)));
+    int by1 = static_cast<int>(std::min<double>(c.cy2, std::ceil(maxy)));
     int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
     if (c.maskTarget || bw <= 0 || bh <= 0 || static_cast<int64_t>(bw) * bh > (8 << 20) || c.colorOverride) {
       c.PaintSpans(g);

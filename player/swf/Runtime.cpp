@@ -158,6 +158,8 @@ void Runtime::RunFrameTags(Instance& clip, int f, bool actions) {
       case ControlTag::kDoAction:
         if (t.initAction) {
           if (initDone_.insert(t.actions.get()).second) {
+            // Init actions run once, now; they get a budget of their own.
+            instructionBudget = std::max<uint64_t>(instructionBudget, 100'000);
             Avm1 vm(*this);
             vm.Run(clip.shared_from_this(), t.actions);
           }
