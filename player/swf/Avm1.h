@@ -39,8 +39,12 @@ class Avm1 {
   void Exec(Scope& s, size_t start, size_t end);
   Value Pop();
   void Push(Value v) {
-    // Strings are capped so that a doubling loop cannot exhaust memory.
-    if (v.type == Value::kString && v.str.size() > kMaxString) v.str.resize(kMaxString);
+    // Strings are capped, and long ones cost budget by their size, so that a script
+    // cannot build up gigabytes within one frame.
+    if (v.type == Value::kString && v.str.size() > 256) {
+      if (v.str.size() > kMaxString) v.str.resize(kMaxString);
+      Charge(v.str.size() / 64);
+    }
     if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
   }
   // Work proportional to n (arrays, argument lists) counts against the script's budget.

@@ -18,7 +18,8 @@ namespace lumadex::swf {
 namespace {
 
 constexpr int kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = 64u << 20;
+// Flash itself never took bitmaps above 16 million pixels.
+constexpr uint64_t kMaxPixels = 16u << 20;
 
 bool SizeOk(int w, int h) {
   return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && static_cast<uint64_t>(w) * h <= kMaxPixels;

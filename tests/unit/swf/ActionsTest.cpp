@@ -111,23 +111,62 @@ TEST(SwfActions, UnknownActionsAreSkippedByTheirLength) {
   EXPECT_EQ(out, (std::vector<std::string>{"before", "after"}));
 }
 
-TEST(SwfActions, RunawayScriptIsAbandonedAndPlaybackGoesOn) {
+TEST(SwfActions, RunawayScriptsAreAbandonedAndPlaybackGoesOn) {
+  std::vector<std::pair<const char*, ActionWriter>> scripts;
+  {
+    ActionWriter a;
+    int l = a.Label();
+    a.Bind(l).Jump(l);
+    scripts.push_back({"endless jump", a});
+  }
+  {
+    // s = "ab"; while (true) s = s + s;  (memory must stay bounded too)
+    ActionWriter a;
+    int l = a.Label();
+    a.PushString("s").PushString("ab").Op(0x1D);
+    a.Bind(l).PushString("s").PushString("s").Op(0x1C).PushString("s").Op(0x1C).Op(0x21).Op(0x1D).Jump(l);
+    scripts.push_back({"string doubling", a});
+  }
+  {
+    ActionWriter a;
+    int l = a.Label();
+    a.Bind(l).PushInt(1).Op(0x4C).Op(0x4C).Op(0x4C).Jump(l);  // the stack grows without end
+    scripts.push_back({"stack growth", a});
+  }
+  for (auto& [name, loop] : scripts) {
+    SCOPED_TRACE(name);
+    MovieWriter w(8, 10, 10, 12);
+    w.DoAction(loop);
+    w.ShowFrame();
+    w.DoAction(ActionWriter().TraceString("frame 2"));
+    w.ShowFrame();
+    auto swf = w.Finish();
+    std::vector<std::string> out;
+    Player p;
+    p.SetTraceSink([&](const std::string& s) { out.push_back(s); });
+    LoadInto(p, swf);
+    p.Tick();
+    EXPECT_EQ(p.CurrentFrame(), 1);
+    EXPECT_EQ(out, std::vector<std::string>{"frame 2"});
+  }
+  // Two frames that jump to each other: every tick ends after a bounded number of jumps,
+  // and the next tick runs scripts again.
   MovieWriter w(8, 10, 10, 12);
-  ActionWriter loop;
-  int l = loop.Label();
-  loop.Bind(l).Jump(l);
-  w.DoAction(loop);
+  w.DoAction(ActionWriter().TraceString("0").GotoFrame(1).Play());
   w.ShowFrame();
-  w.DoAction(ActionWriter().TraceString("frame 2"));
+  w.DoAction(ActionWriter().TraceString("1").GotoFrame(0).Play());
   w.ShowFrame();
   auto swf = w.Finish();
-  std::vector<std::string> out;
+  size_t traces = 0;
   Player p;
-  p.SetTraceSink([&](const std::string& s) { out.push_back(s); });
+  p.SetTraceSink([&](const std::string&) { ++traces; });
   LoadInto(p, swf);
-  p.Tick();
-  EXPECT_EQ(p.CurrentFrame(), 1);
-  EXPECT_EQ(out, std::vector<std::string>{"frame 2"});
+  for (int i = 0; i < 3; ++i) {
+    size_t before = traces;
+    p.Tick();
+    EXPECT_GT(traces, before);
+    EXPECT_LT(traces - before, 10000u);
+  }
 }
 
 // Root: frame 0 "start" plays on; frame 1 stops; frame 2 "end" traces. Sprite "mc" with
