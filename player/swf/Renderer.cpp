@@ -932,6 +932,8 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       for (size_t j = 0; j + 1 < p.size(); j += 2) {
         double x = p[j], y = p[j + 1];
         m.Apply(x, y);
+        x = RasterCoord(x);
+        y = RasterCoord(y);
         if (j == 0) c.ras.move_to_d(x, y); else c.ras.line_to_d(x, y);
       }
     }

@@ -34,6 +34,8 @@ void Emit(agg::rasterizer_scanline_aa<>& ras, const std::vector<agg::point_d>& p
   auto put = [&](size_t i, bool first) {
     double x = p[i].x, y = p[i].y;
     if (m) m->Apply(x, y);
+    x = RasterCoord(x);
+    y = RasterCoord(y);
     if (first) ras.move_to_d(x, y); else ras.line_to_d(x, y);
   };
   size_t n = p.size();

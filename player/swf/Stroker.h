@@ -29,6 +29,13 @@ struct StrokeStyle {
   double miterLimit = 3;
 };
 
+// The rasteriser keeps coordinates as 24.8 fixed point: anything beyond a few million
+// pixels (or not a number) is pinned, far outside every buffer but still representable.
+inline double RasterCoord(double v) {
+  constexpr double kLimit = 4e6;
+  return v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
+}
+
 void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, agg::rasterizer_scanline_aa<>& ras);
 
 }  // namespace lumadex::swf
