@@ -253,6 +253,12 @@ void ReadMorphStyles(Reader& r, int morphVersion, Shape& a, Shape& b) {
 
 // ------------------------------------------------------------------ shape records
 
+// Coordinates add up deltas from the file; corrupt data must not overflow them.
+static int32_t Step(int32_t a, int32_t d) {
+  int64_t v = static_cast<int64_t>(a) + d;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
 void ParseShapeRecords(Reader& r, int shapeVersion, Shape& out, bool onlyEdges) {
   r.Align();
   unsigned fillBits = r.UB(4), lineBits = r.UB(4);
@@ -283,15 +289,15 @@ void ParseShapeRecords(Reader& r, int shapeVersion, Shape& out, bool onlyEdges) 
         } else {
           dx = r.SB(n);
         }
-        x += dx;
-        y += dy;
+        x = Step(x, dx);
+        y = Step(y, dy);
       } else {
         int32_t cdx = r.SB(n), cdy = r.SB(n), adx = r.SB(n), ady = r.SB(n);
         e.curve = true;
-        e.cx = x + cdx;
-        e.cy = y + cdy;
-        x = e.cx + adx;
-        y = e.cy + ady;
+        e.cx = Step(x, cdx);
+        e.cy = Step(y, cdy);
+        x = Step(e.cx, adx);
+        y = Step(e.cy, ady);
       }
       if (r.Overrun()) break;
       e.x1 = x;
@@ -305,8 +311,8 @@ void ParseShapeRecords(Reader& r, int shapeVersion, Shape& out, bool onlyEdges) 
     if (!newStyles && !hasLine && !hasFill1 && !hasFill0 && !moveTo) break;  // end of shape
     if (moveTo) {
       unsigned n = r.UB(5);
-      x = r.SB(n);
-      y = r.SB(n);
+      x = Step(0, r.SB(n));
+      y = Step(0, r.SB(n));
     }
     uint32_t f0 = hasFill0 ? r.UB(fillBits) : 0;
     uint32_t f1 = hasFill1 ? r.UB(fillBits) : 0;
@@ -697,8 +703,8 @@ class Parser {
       for (size_t j = 0; j < ea.size(); ++j) {
         for (Edge* e2 : {&ea[j], &eb[j]}) {
           if (!e2->curve) {
-            e2->cx = (e2->x0 + e2->x1) / 2;
-            e2->cy = (e2->y0 + e2->y1) / 2;
+            e2->cx = static_cast<int32_t>((static_cast<int64_t>(e2->x0) + e2->x1) / 2);
+            e2->cy = static_cast<int32_t>((static_cast<int64_t>(e2->y0) + e2->y1) / 2);
           }
         }
         if (ea[j].curve != eb[j].curve) ea[j].curve = eb[j].curve = true;
@@ -863,7 +869,7 @@ class Parser {
         TextGlyph g;
         g.index = t.UB(glyphBits);
         g.advance = t.SB(advanceBits);
-        x += g.advance;
+        x = Step(x, g.advance);
         rec.glyphs.push_back(g);
       }
       t.Align();

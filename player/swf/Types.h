@@ -13,8 +13,9 @@ struct Rgba {
 
 struct Rect {
   int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  int32_t Width() const { return xmax - xmin; }
-  int32_t Height() const { return ymax - ymin; }
+  // 64-bit: a corrupt rectangle may span more than int32 holds.
+  int64_t Width() const { return static_cast<int64_t>(xmax) - xmin; }
+  int64_t Height() const { return static_cast<int64_t>(ymax) - ymin; }
   bool operator==(const Rect&) const = default;
 };
 

@@ -1,5 +1,6 @@
 // lumadex bench: how fast the built-in player draws a movie, next to the cost of only
 // filling and copying a frame buffer of the same size (the floor no renderer beats).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,8 @@ int RunBench(const Args& args) {
   swf::Player p;
   if (!p.LoadFile(movie)) return Fail("bench: cannot play '" + movie + "': " + p.Status().reason);
   if (w == 0) {
-    w = p.StageWidth();
-    h = p.StageHeight();
+    w = std::clamp(p.StageWidth(), 1, 4096);
+    h = std::clamp(p.StageHeight(), 1, 4096);
   }
   const size_t bytes = static_cast<size_t>(w) * h * 4;
   std::vector<uint8_t> buf(bytes), window(bytes);

@@ -1,4 +1,5 @@
 // lumadex render: one frame of a movie as the saver would show it, into a PNG file.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ int RunRender(const Args& args) {
   if (w == 0) {
     w = p.StageWidth() > 0 ? p.StageWidth() : 550;
     h = p.StageHeight() > 0 ? p.StageHeight() : 400;
+    // A stage beyond any screen (a damaged header) is drawn scaled down to fit 4096.
+    if (w > 4096 || h > 4096) {
+      double k = 4096.0 / std::max(w, h);
+      w = std::max(1, static_cast<int>(w * k));
+      h = std::max(1, static_cast<int>(h * k));
+    }
   }
   for (int i = 1; i < frame; ++i) p.Tick();
   std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 4);
