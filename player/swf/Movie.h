@@ -253,7 +253,6 @@ class Movie {
   bool truncated = false;              // the data ended before the End tag
   bool refused = false;
   std::string refusal;                 // why the movie cannot be played
-  bool hasMetadataAs3 = false;
 
   Timeline root;
   std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary;

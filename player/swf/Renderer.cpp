@@ -83,7 +83,7 @@ double BucketTolerance(int bucket) {
   return 0.25 / std::pow(2.0, (bucket + 1) / 4.0);
 }
 
-void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pts, std::vector<uint8_t>* corner) {
+void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pts) {
   double x0 = reverse ? e.x1 : e.x0, y0 = reverse ? e.y1 : e.y0;
   double x1 = reverse ? e.x0 : e.x1, y1 = reverse ? e.y0 : e.y1;
   if (e.curve) {
@@ -94,12 +94,10 @@ void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pt
       double t = static_cast<double>(k) / n, u = 1 - t;
       pts.push_back(static_cast<float>(u * u * x0 + 2 * u * t * e.cx + t * t * x1));
       pts.push_back(static_cast<float>(u * u * y0 + 2 * u * t * e.cy + t * t * y1));
-      if (corner) corner->push_back(0);
     }
   }
   pts.push_back(static_cast<float>(x1));
   pts.push_back(static_cast<float>(y1));
-  if (corner) corner->push_back(1);
 }
 
 struct Chain {
@@ -141,9 +139,9 @@ void BuildFills(const Shape& s, double tol, FlatShape& out) {
         const Chain& ch = cs[cur];
         const auto& edges = ch.path->edges;
         if (!ch.reverse) {
-          for (const auto& e : edges) FlattenEdge(e, false, tol, c.pts, nullptr);
+          for (const auto& e : edges) FlattenEdge(e, false, tol, c.pts);
         } else {
-          for (auto it = edges.rbegin(); it != edges.rend(); ++it) FlattenEdge(*it, true, tol, c.pts, nullptr);
+          for (auto it = edges.rbegin(); it != edges.rend(); ++it) FlattenEdge(*it, true, tol, c.pts);
         }
         if (ch.ex == ox && ch.ey == oy) break;
         auto range = byStart.equal_range(key(ch.ex, ch.ey));
@@ -178,9 +176,8 @@ void BuildLines(const Shape& s, double tol, FlatShape& out) {
       openStyle = p.line;
       open->pts.push_back(static_cast<float>(first.x0));
       open->pts.push_back(static_cast<float>(first.y0));
-      open->corner.push_back(1);
     }
-    for (const auto& e : p.edges) FlattenEdge(e, false, tol, open->pts, &open->corner);
+    for (const auto& e : p.edges) FlattenEdge(e, false, tol, open->pts);
   }
   for (auto& list : out.lines)
     for (auto& pl : list) {

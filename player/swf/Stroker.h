@@ -13,7 +13,6 @@ namespace lumadex::swf {
 
 struct Polyline {
   std::vector<float> pts;       // x, y pairs in the shape's twips
-  std::vector<uint8_t> corner;  // per point: 1 where two edges of the outline meet
   bool closed = false;
 };
 
