@@ -76,7 +76,10 @@ class Reader {
     uint32_t v = 0;
     for (unsigned i = 0; i < n; ++i) {
       if (bitCount_ == 0) {
-        if (pos_ >= size_) { overrun_ = true; return v << (n - i); }
+        if (pos_ >= size_) {
+          overrun_ = true;
+          return n - i >= 32 ? 0 : v << (n - i);
+        }
         bitBuf_ = p_[pos_++];
         bitCount_ = 8;
       }
