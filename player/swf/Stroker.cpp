@@ -17,29 +17,19 @@ struct Points {
   void add(const agg::point_d& p) { v.push_back(p); }
 };
 
-double SignedArea(const std::vector<agg::point_d>& p) {
-  double a = 0;
-  for (size_t i = 0, n = p.size(); i < n; ++i) a += p[i].x * p[(i + 1) % n].y - p[(i + 1) % n].x * p[i].y;
-  return a / 2;
-}
-
-// Emits an outline with the wanted winding sign: strokes add up under the non-zero rule,
-// and only the inner outline of a closed stroke winds the other way to make its hole.
-void Emit(agg::rasterizer_scanline_aa<>& ras, const std::vector<agg::point_d>& p, bool positive, const Matrix* m) {
+// Emits one outline as math_stroke made it: the left side forwards and the right side
+// backwards. Every piece of every stroke is thereby wound the same way, so overlapping
+// strokes add up under the non-zero rule, and the inner outline of a closed stroke,
+// wound against its outer one, leaves the hole.
+void Emit(agg::rasterizer_scanline_aa<>& ras, const std::vector<agg::point_d>& p, const Matrix* m) {
   if (p.size() < 3) return;
-  double area = SignedArea(p);
-  if (area == 0) return;
-  if (m && m->Det() < 0) area = -area;  // a mirroring matrix flips the winding
-  bool forward = (area > 0) == positive;
-  auto put = [&](size_t i, bool first) {
-    double x = p[i].x, y = p[i].y;
+  for (size_t k = 0; k < p.size(); ++k) {
+    double x = p[k].x, y = p[k].y;
     if (m) m->Apply(x, y);
     x = RasterCoord(x);
     y = RasterCoord(y);
-    if (first) ras.move_to_d(x, y); else ras.line_to_d(x, y);
-  };
-  size_t n = p.size();
-  for (size_t k = 0; k < n; ++k) put(forward ? k : n - 1 - k, k == 0);
+    if (k == 0) ras.move_to_d(x, y); else ras.line_to_d(x, y);
+  }
   ras.close_polygon();
 }
 
@@ -103,7 +93,7 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     append();
     ms.calc_cap(pts, b, a, len);
     append();
-    Emit(ras, outline, true, out);
+    Emit(ras, outline, out);
     return;
   }
   std::vector<double> d(n);
@@ -127,7 +117,7 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
       ms.calc_join(pts, v[i + 1], v[i], v[i - 1], d[i], d[i - 1]);
       append();
     }
-    Emit(ras, outline, true, out);
+    Emit(ras, outline, out);
     return;
   }
   std::vector<agg::point_d> inner;
@@ -140,10 +130,8 @@ void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, 
     ms.calc_join(pts, v[(k + 1) % n], v[k], v[(k + n - 1) % n], d[k], d[(k + n - 1) % n]);
     append();
   }
-  // The larger of the two outlines is the outside.
-  bool firstOuter = std::fabs(SignedArea(inner)) >= std::fabs(SignedArea(outline));
-  Emit(ras, inner, firstOuter, out);
-  Emit(ras, outline, !firstOuter, out);
+  Emit(ras, inner, out);
+  Emit(ras, outline, out);
 }
 
 }  // namespace lumadex::swf

@@ -318,6 +318,23 @@ TEST(SwfRender, CapsAndJoins) {
   EXPECT_COLOR(round, 35, 25, kWhite, 10);
 }
 
+TEST(SwfRender, OverlappingStrokesOfOneStyleNeverCancel) {
+  // A closed square outline and an open line crossing its left side and its inside, in
+  // one line style; also a mirrored copy (the matrix flips the winding).
+  for (double sx : {1.0, -1.0}) {
+    Frame f = One([&](MovieWriter& w) {
+      ShapeBuilder s;
+      s.SetLine(s.AddLine(Line(200, kBlack))).Rect(400, 400, 1200, 1200);
+      s.MoveTo(0, 1000).LineTo(1200, 1000);
+      PlaceShape(w, s, 1, sx > 0 ? Matrix{} : Matrix{-1, 0, 0, 1, 2000, 0});
+    });
+    int cross = sx > 0 ? 20 : 80;  // where the line crosses the square's left / right side
+    EXPECT_COLOR(f, cross, 50, kBlack, 10) << "sx " << sx;
+    EXPECT_COLOR(f, 50, 50, kBlack, 10);   // the line inside the square
+    EXPECT_COLOR(f, 50, 35, kWhite, 10);   // the square's hole stays empty
+  }
+}
+
 TEST(SwfRender, StrokeWithAGradientFill) {
   Frame f = One([&](MovieWriter& w) {
     ShapeBuilder s;
