@@ -246,25 +246,33 @@ struct GradientGen {
   uint8_t type, spread;
   double focal;
 
-  double Spread(double t) const {
-    if (spread == 1) {  // reflect
-      t = std::fmod(std::fabs(t), 2.0);
-      return t > 1 ? 2 - t : t;
+  // Ramp index for a gradient position t (0..1 inside the square), by spread mode.
+  template <int kSpread>
+  static int Index(double t) {
+    if (kSpread == 1) {  // reflect
+      t = std::fabs(t);
+      t -= 2 * std::floor(t * 0.5);
+      if (t > 1) t = 2 - t;
+    } else if (kSpread == 2) {  // repeat
+      t -= std::floor(t);
     }
-    if (spread == 2) return t - std::floor(t);  // repeat
-    return std::clamp(t, 0.0, 1.0);
+    t = t > 0 ? (t < 1 ? t : 1) : 0;  // pad, and NaN to 0
+    return std::min(255, static_cast<int>(t * 256));
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
-    double px = x + 0.5, py = y + 0.5;
-    double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
+  // One loop per gradient kind and spread mode, so the per-pixel work has no branches on
+  // either.
+  template <int kKind, int kSpread>
+  void Loop(agg::rgba8* out, double gx, double gy, unsigned len) const {
+    const agg::rgba8* lut = ramp->lut;
     const double fx = focal * 16384;
+    const double fr = fx * fx - 16384.0 * 16384.0;
     for (unsigned i = 0; i < len; ++i, gx += inv.a, gy += inv.b) {
       double t;
-      if (type == FillStyle::kLinear) {
-        t = (gx + 16384) / 32768;
-      } else if (type == FillStyle::kRadial || focal == 0) {
-        t = std::sqrt(gx * gx + gy * gy) / 16384;
+      if (kKind == 0) {
+        t = (gx + 16384) * (1.0 / 32768);
+      } else if (kKind == 1) {
+        t = std::sqrt(gx * gx + gy * gy) * (1.0 / 16384);
       } else {
         // Distance along the ray from the focal point to the circle of radius 16384.
         double dx = gx - fx, dy = gy;
@@ -273,15 +281,27 @@ struct GradientGen {
           t = 0;
         } else {
           double fd = fx * dx;
-          double disc = fd * fd - dd * (fx * fx - 16384.0 * 16384.0);
-          double s = (-fd + std::sqrt(std::max(0.0, disc))) / dd;
+          double s = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
           t = s > 1e-12 ? 1 / s : 1;
         }
       }
-      t = Spread(t);
-      t = t > 0 ? (t < 1 ? t : 1) : 0;  // and NaN to 0
-      out[i] = ramp->lut[std::min(255, static_cast<int>(t * 256))];
+      out[i] = lut[Index<kSpread>(t)];
     }
+  }
+
+  template <int kKind>
+  void BySpread(agg::rgba8* out, double gx, double gy, unsigned len) const {
+    if (spread == 1) Loop<kKind, 1>(out, gx, gy, len);
+    else if (spread == 2) Loop<kKind, 2>(out, gx, gy, len);
+    else Loop<kKind, 0>(out, gx, gy, len);
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    double px = x + 0.5, py = y + 0.5;
+    double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
+    if (type == FillStyle::kLinear) BySpread<0>(out, gx, gy, len);
+    else if (type == FillStyle::kRadial || focal == 0) BySpread<1>(out, gx, gy, len);
+    else BySpread<2>(out, gx, gy, len);
   }
 };
 
