@@ -1,0 +1,209 @@
+#include "player/swf/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "player/swf/Avm1.h"
+#include "player/swf/Movie.h"
+#include "player/swf/Renderer.h"
+#include "player/swf/Runtime.h"
+
+namespace lumadex::swf {
+
+namespace {
+
+const char* KindName(const Character* c) {
+  if (!c) return "sprite";
+  switch (c->kind) {
+    case CharKind::kShape: return "shape";
+    case CharKind::kMorph: return "morph";
+    case CharKind::kSprite: return "sprite";
+    case CharKind::kButton: return "button";
+    case CharKind::kBitmap: return "bitmap";
+    case CharKind::kFont: return "font";
+    case CharKind::kText: return "text";
+    case CharKind::kEditText: return "edittext";
+  }
+  return "";
+}
+
+}  // namespace
+
+Player::Player() = default;
+Player::~Player() = default;
+
+void Player::Reset() {
+  rt_.reset();
+  renderer_.reset();
+  movie_.reset();
+  status_ = PlayerStatus{};
+}
+
+bool Player::LoadBytes(const uint8_t* data, size_t size) {
+  Reset();
+  auto movie = Movie::Parse(data, size);
+  movie_ = movie;
+  status_.truncated = movie->truncated;
+  if (movie->refused) {
+    status_.refused = true;
+    status_.reason = movie->refusal;
+    status_.readyState = 1;
+    return false;
+  }
+  rt_ = std::make_unique<Runtime>(movie_);
+  rt_->loop = loop_;
+  if (trace_) rt_->SetTraceSink(trace_);
+  renderer_ = std::make_unique<Renderer>(movie_);
+  renderer_->SetReuseFrames(reuse_);
+  status_.readyState = 4;
+  rt_->Start();
+  return true;
+}
+
+bool Player::LoadFile(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    Reset();
+    status_.refused = true;
+    status_.reason = "cannot open the movie file";
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return LoadBytes(bytes.data(), bytes.size());
+}
+
+int Player::StageWidth() const { return movie_ ? static_cast<int>(std::lround(movie_->stage.Width() / 20.0)) : 0; }
+int Player::StageHeight() const { return movie_ ? static_cast<int>(std::lround(movie_->stage.Height() / 20.0)) : 0; }
+double Player::FrameRate() const { return movie_ ? movie_->frameRate : 0; }
+int Player::FrameIntervalMs() const {
+  double r = FrameRate();
+  if (!(r > 0)) return 1000;
+  return std::clamp(static_cast<int>(std::lround(1000 / r)), 1, 1000);
+}
+Rgba Player::BackgroundColor() const {
+  if (rt_) return rt_->background;
+  return movie_ ? movie_->background : Rgba{255, 255, 255, 255};
+}
+int Player::TotalFrames() const { return movie_ ? movie_->FrameCount() : 0; }
+int Player::Version() const { return movie_ ? movie_->version : 0; }
+
+void Player::Play() { if (rt_) rt_->root().playing = true; }
+void Player::Stop() { if (rt_) rt_->root().playing = false; }
+void Player::Forward() {
+  if (!rt_) return;
+  rt_->Goto(rt_->root(), rt_->root().frame + 1, false);
+  rt_->RunQueue();
+}
+void Player::Rewind() {
+  if (!rt_) return;
+  rt_->Goto(rt_->root(), 0, false);
+  rt_->RunQueue();
+}
+void Player::GotoFrame(int frame, bool play) {
+  if (!rt_) return;
+  rt_->Goto(rt_->root(), frame, play);
+  rt_->RunQueue();
+}
+int Player::CurrentFrame() const { return rt_ ? std::max(0, rt_->root().frame) : 0; }
+bool Player::IsPlaying() const { return rt_ && rt_->root().playing; }
+void Player::SetLoop(bool loop) {
+  loop_ = loop;
+  if (rt_) rt_->loop = loop;
+}
+void Player::Tick() { if (rt_) rt_->Tick(); }
+
+void Player::Render(uint8_t* bgra, int width, int height, int stride) {
+  SetViewSize(width, height);
+  if (!rt_) {
+    Renderer::Clear(bgra, width, height, stride, BackgroundColor());
+    return;
+  }
+  renderer_->Render(*rt_, bgra, width, height, stride);
+}
+
+void Player::SetFrameReuse(bool on) {
+  reuse_ = on;
+  if (renderer_) renderer_->SetReuseFrames(on);
+}
+
+void Player::SetViewSize(int width, int height) {
+  viewW_ = width;
+  viewH_ = height;
+}
+
+void Player::MouseMove(int x, int y) {
+  if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
+  double sx = x + 0.5, sy = y + 0.5;
+  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  rt_->MouseMove(sx, sy);
+}
+void Player::MouseDown(int x, int y) {
+  if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
+  double sx = x + 0.5, sy = y + 0.5;
+  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  rt_->MouseButton(sx, sy, true);
+}
+void Player::MouseUp(int x, int y) {
+  if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
+  double sx = x + 0.5, sy = y + 0.5;
+  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  rt_->MouseButton(sx, sy, false);
+}
+
+void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
+  trace_ = std::move(sink);
+  if (rt_) rt_->SetTraceSink(trace_);
+}
+
+std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
+  std::vector<DisplayItem> out;
+  if (!rt_) return out;
+  Instance* clip = rt_->ResolvePath(&rt_->root(), path);
+  if (!clip) return out;
+  for (const auto& [depth, c] : clip->children) {
+    DisplayItem d;
+    d.depth = depth;
+    d.charId = c->place.charId;
+    d.kind = KindName(c->def);
+    d.name = c->place.name;
+    d.matrix = c->place.matrix;
+    d.cx = c->place.cx;
+    d.ratio = c->place.ratio;
+    d.clipDepth = c->place.clipDepth;
+    d.visible = c->place.visible;
+    d.frame = c->IsTimeline() ? c->frame : -1;
+    out.push_back(d);
+  }
+  return out;
+}
+
+int Player::SpriteFrame(const std::string& path) const {
+  if (!rt_) return -1;
+  Instance* c = rt_->ResolvePath(&rt_->root(), path);
+  return c && c->IsTimeline() ? c->frame : -1;
+}
+
+bool Player::SpritePlaying(const std::string& path) const {
+  if (!rt_) return false;
+  Instance* c = rt_->ResolvePath(&rt_->root(), path);
+  return c && c->IsTimeline() && c->playing;
+}
+
+std::string Player::GetVariable(const std::string& name) const {
+  if (!rt_) return "";
+  Instance* clip = &rt_->root();
+  std::string var = name;
+  size_t colon = name.rfind(':');
+  if (colon != std::string::npos) {
+    clip = rt_->ResolvePath(clip, name.substr(0, colon));
+    var = name.substr(colon + 1);
+  }
+  if (!clip) return "";
+  auto it = clip->vars.find(var);
+  if (it == clip->vars.end()) return "";
+  return Avm1::ToString(it->second, std::max(rt_->movie().version, 7));
+}
+
+}  // namespace lumadex::swf

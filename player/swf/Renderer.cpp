@@ -1,0 +1,1221 @@
+#include "player/swf/Renderer.h"
+
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstring>
+
+#include "player/swf/Stroker.h"
+
+namespace lumadex::swf {
+
+// ------------------------------------------------------------------ flattened shapes
+
+struct FlatContour {
+  std::vector<float> pts;  // x, y pairs in the shape's twips
+};
+
+struct FlatShape {
+  std::vector<std::vector<FlatContour>> fills;  // by fill style, 0-based
+  std::vector<std::vector<Polyline>> lines;     // by line style, 0-based
+};
+
+struct Renderer::FlatEntry {
+  int bucket;
+  uint64_t lastUse;
+  FlatShape flat;
+};
+
+struct Renderer::SpanCache {
+  std::vector<uint8_t> bgra;  // filled when every cached pixel is opaque
+  Matrix inv;
+  uint64_t source = 0;        // the bitmap or ramp the pixels came from
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  bool built = false;
+  uint64_t lastUse = 0;
+  std::vector<agg::rgba8> px;
+};
+
+struct GradientRamp {
+  agg::rgba8 lut[256];
+};
+
+struct Renderer::Ramp {
+  CxForm cx;
+  std::vector<GradientStop> stops;
+  uint8_t interpolation = 0;
+  uint64_t lastUse = 0;
+  uint64_t serial = 0;     // changes whenever the ramp is rebuilt
+  GradientRamp ramp;
+};
+
+struct Renderer::MorphEntry {
+  const MorphDef* def;
+  uint16_t ratio;
+  uint64_t lastUse;
+  Shape shape;
+};
+
+namespace {
+
+using PixFmt = agg::pixfmt_bgra32_pre;
+using Ras = agg::rasterizer_scanline_aa<>;
+
+agg::rgba8 Premul(Rgba c) {
+  unsigned a = c.a;
+  return agg::rgba8(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
+                    static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
+}
+
+// Quarter-octave steps of scale: outlines are re-flattened only when the scale leaves its step.
+int ScaleBucket(double scale) {
+  scale = std::clamp(scale, 1e-6, 1e6);
+  return static_cast<int>(std::floor(std::log2(scale) * 4));
+}
+
+double BucketTolerance(int bucket) {
+  // The largest scale of the step, so that the error stays under a quarter pixel in it.
+  return 0.25 / std::pow(2.0, (bucket + 1) / 4.0);
+}
+
+void FlattenEdge(const Edge& e, bool reverse, double tol, std::vector<float>& pts) {
+  double x0 = reverse ? e.x1 : e.x0, y0 = reverse ? e.y1 : e.y0;
+  double x1 = reverse ? e.x0 : e.x1, y1 = reverse ? e.y0 : e.y1;
+  if (e.curve) {
+    double ddx = x0 - 2.0 * e.cx + x1, ddy = y0 - 2.0 * e.cy + y1;
+    double dd = std::sqrt(ddx * ddx + ddy * ddy);
+    int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(dd / (4 * tol))), 1.0, 256.0));
+    for (int k = 1; k < n; ++k) {
+      double t = static_cast<double>(k) / n, u = 1 - t;
+      pts.push_back(static_cast<float>(u * u * x0 + 2 * u * t * e.cx + t * t * x1));
+      pts.push_back(static_cast<float>(u * u * y0 + 2 * u * t * e.cy + t * t * y1));
+    }
+  }
+  pts.push_back(static_cast<float>(x1));
+  pts.push_back(static_cast<float>(y1));
+}
+
+struct Chain {
+  const ShapePath* path;
+  bool reverse;
+  int32_t sx, sy, ex, ey;
+};
+
+void BuildFills(const Shape& s, double tol, FlatShape& out) {
+  out.fills.assign(s.fills.size(), {});
+  std::vector<std::vector<Chain>> chains(s.fills.size());
+  for (const auto& p : s.paths) {
+    const Edge& first = p.edges.front();
+    const Edge& last = p.edges.back();
+    if (p.fill0 == p.fill1) continue;  // same fill both sides: no boundary
+    if (p.fill1) chains[p.fill1 - 1].push_back({&p, false, first.x0, first.y0, last.x1, last.y1});
+    if (p.fill0) chains[p.fill0 - 1].push_back({&p, true, last.x1, last.y1, first.x0, first.y0});
+  }
+  for (size_t k = 0; k < chains.size(); ++k) {
+    auto& cs = chains[k];
+    if (cs.empty()) continue;
+    // Link runs end to start into closed loops; whatever does not close is closed by the
+    // rasteriser, so a broken outline never leaks fill across the scanline.
+    std::unordered_multimap<uint64_t, size_t> byStart;
+    auto key = [](int32_t x, int32_t y) {
+      return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    };
+    for (size_t i = 0; i < cs.size(); ++i) byStart.emplace(key(cs[i].sx, cs[i].sy), i);
+    std::vector<bool> used(cs.size(), false);
+    for (size_t i = 0; i < cs.size(); ++i) {
+      if (used[i]) continue;
+      FlatContour c;
+      c.pts.push_back(static_cast<float>(cs[i].sx));
+      c.pts.push_back(static_cast<float>(cs[i].sy));
+      size_t cur = i;
+      int32_t ox = cs[i].sx, oy = cs[i].sy;
+      while (true) {
+        used[cur] = true;
+        const Chain& ch = cs[cur];
+        const auto& edges = ch.path->edges;
+        if (!ch.reverse) {
+          for (const auto& e : edges) FlattenEdge(e, false, tol, c.pts);
+        } else {
+          for (auto it = edges.rbegin(); it != edges.rend(); ++it) FlattenEdge(*it, true, tol, c.pts);
+        }
+        if (ch.ex == ox && ch.ey == oy) break;
+        auto range = byStart.equal_range(key(ch.ex, ch.ey));
+        size_t nextChain = cs.size();
+        for (auto it = range.first; it != range.second; ++it)
+          if (!used[it->second]) { nextChain = it->second; break; }
+        if (nextChain == cs.size()) break;
+        cur = nextChain;
+      }
+      out.fills[k].push_back(std::move(c));
+    }
+  }
+}
+
+void BuildLines(const Shape& s, double tol, FlatShape& out) {
+  out.lines.assign(s.lines.size(), {});
+  Polyline* open = nullptr;
+  uint32_t openStyle = 0;
+  for (const auto& p : s.paths) {
+    if (!p.line) {
+      open = nullptr;
+      continue;
+    }
+    const Edge& first = p.edges.front();
+    auto& list = out.lines[p.line - 1];
+    bool joins = open && openStyle == p.line && open->pts.size() >= 2 &&
+                 open->pts[open->pts.size() - 2] == static_cast<float>(first.x0) &&
+                 open->pts.back() == static_cast<float>(first.y0);
+    if (!joins) {
+      list.push_back({});
+      open = &list.back();
+      openStyle = p.line;
+      open->pts.push_back(static_cast<float>(first.x0));
+      open->pts.push_back(static_cast<float>(first.y0));
+    }
+    for (const auto& e : p.edges) FlattenEdge(e, false, tol, open->pts);
+  }
+  for (auto& list : out.lines)
+    for (auto& pl : list) {
+      size_t n = pl.pts.size();
+      pl.closed = n >= 6 && pl.pts[0] == pl.pts[n - 2] && pl.pts[1] == pl.pts[n - 1];
+    }
+}
+
+// ------------------------------------------------------------------ span generators
+
+
+double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
+  const std::vector<GradientStop>& st = f.stops;
+  if (st.empty()) {
+    for (auto& c : out.lut) c = agg::rgba8(0, 0, 0, 0);
+    return;
+  }
+  for (int p = 0; p < 256; ++p) {
+    Rgba c;
+    if (p <= st.front().ratio) {
+      c = st.front().color;
+    } else if (p >= st.back().ratio) {
+      c = st.back().color;
+    } else {
+      size_t i = 0;
+      while (i + 1 < st.size() && !(st[i].ratio <= p && p < st[i + 1].ratio)) ++i;
+      if (i + 1 >= st.size()) {
+        c = st.back().color;
+      } else {
+        const Rgba a = st[i].color, b = st[i + 1].color;
+        double t = (p - st[i].ratio) / static_cast<double>(st[i + 1].ratio - st[i].ratio);
+        auto mix = [&](uint8_t x, uint8_t y) {
+          if (f.interpolation == 1) {
+            double v = FromLinear(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
+            return static_cast<uint8_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0));
+          }
+          return static_cast<uint8_t>(x + (y - x) * t + 0.5);
+        };
+        c = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), static_cast<uint8_t>(a.a + (b.a - a.a) * t + 0.5)};
+      }
+    }
+    out.lut[p] = Premul(cx.Apply(c));
+  }
+  // Stops that share a ratio with the stop before them do not vanish: Flash shows each
+  // as a band one ramp entry wide, laid after its group's first stop.
+  for (size_t i = 1; i < st.size(); ++i) {
+    if (st[i].ratio != st[i - 1].ratio) continue;
+    size_t first = i - 1;
+    while (first > 0 && st[first - 1].ratio == st[i].ratio) --first;
+    int e = st[i].ratio + static_cast<int>(i - first);
+    if (i + 1 < st.size() && st[i + 1].ratio == st[i].ratio) {
+      if (e <= 255) out.lut[e] = Premul(cx.Apply(st[i].color));
+    }
+  }
+  for (size_t i = 0; i + 1 < st.size(); ++i)
+    if (st[i + 1].ratio == st[i].ratio && (i == 0 || st[i - 1].ratio != st[i].ratio))
+      out.lut[st[i].ratio] = Premul(cx.Apply(st[i].color));
+}
+
+struct GradientGen {
+  Matrix inv;  // device pixel -> gradient square (-16384..16384)
+  const GradientRamp* ramp;
+  uint8_t type, spread;
+  double focal;
+
+  // Ramp index for a gradient position t (0..1 inside the square), by spread mode.
+  template <int kSpread>
+  static int Index(double t) {
+    if (kSpread == 1) {  // reflect
+      t = std::fabs(t);
+      t -= 2 * std::floor(t * 0.5);
+      if (t > 1) t = 2 - t;
+    } else if (kSpread == 2) {  // repeat
+      t -= std::floor(t);
+    }
+    t = t > 0 ? (t < 1 ? t : 1) : 0;  // pad, and NaN to 0
+    return std::min(255, static_cast<int>(t * 256));
+  }
+
+  // One loop per gradient kind and spread mode, so the per-pixel work has no branches on
+  // either.
+  template <int kKind, int kSpread>
+  void Loop(agg::rgba8* out, double gx, double gy, unsigned len) const {
+    const agg::rgba8* lut = ramp->lut;
+    const double fx = focal * 16384;
+    const double fr = fx * fx - 16384.0 * 16384.0;
+    for (unsigned i = 0; i < len; ++i, gx += inv.a, gy += inv.b) {
+      double t;
+      if (kKind == 0) {
+        t = (gx + 16384) * (1.0 / 32768);
+      } else if (kKind == 1) {
+        t = std::sqrt(gx * gx + gy * gy) * (1.0 / 16384);
+      } else {
+        // Distance along the ray from the focal point to the circle of radius 16384.
+        double dx = gx - fx, dy = gy;
+        double dd = dx * dx + dy * dy;
+        if (dd < 1e-9) {
+          t = 0;
+        } else {
+          double fd = fx * dx;
+          double s = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
+          t = s > 1e-12 ? 1 / s : 1;
+        }
+      }
+      out[i] = lut[Index<kSpread>(t)];
+    }
+  }
+
+  template <int kKind>
+  void BySpread(agg::rgba8* out, double gx, double gy, unsigned len) const {
+    if (spread == 1) Loop<kKind, 1>(out, gx, gy, len);
+    else if (spread == 2) Loop<kKind, 2>(out, gx, gy, len);
+    else Loop<kKind, 0>(out, gx, gy, len);
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    double px = x + 0.5, py = y + 0.5;
+    double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
+    if (type == FillStyle::kLinear) BySpread<0>(out, gx, gy, len);
+    else if (type == FillStyle::kRadial || focal == 0) BySpread<1>(out, gx, gy, len);
+    else BySpread<2>(out, gx, gy, len);
+  }
+};
+
+struct BitmapGen {
+  Matrix inv;  // device pixel -> bitmap pixel
+  const Image* img;
+  bool repeat, smooth;
+  CxForm cx;
+  bool plainCx;
+
+  const uint8_t* At(int u, int v) const {
+    int w = img->width, h = img->height;
+    if (repeat) {
+      u %= w; if (u < 0) u += w;
+      v %= h; if (v < 0) v += h;
+    } else {
+      u = std::clamp(u, 0, w - 1);
+      v = std::clamp(v, 0, h - 1);
+    }
+    return &img->bgra[(static_cast<size_t>(v) * w + u) * 4];
+  }
+
+  static int Floor(double d) {
+    if (!(d > -1e9)) return -1000000000;
+    if (!(d < 1e9)) return 1000000000;
+    return static_cast<int>(std::floor(d));
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    double px = x + 0.5, py = y + 0.5;
+    double u = inv.a * px + inv.c * py + inv.tx, v = inv.b * px + inv.d * py + inv.ty;
+    if (smooth) {
+      u -= 0.5;
+      v -= 0.5;
+    }
+    // Fixed point 16.16 stepping; samples whose neighbourhood lies inside the bitmap read
+    // it directly, the others (edges, wrapping) go through At().
+    const double ue = u + inv.a * (len - 1), ve = v + inv.b * (len - 1);
+    const bool fixedOk = std::fabs(u) < 30000 && std::fabs(v) < 30000 && std::fabs(ue) < 30000 && std::fabs(ve) < 30000 &&
+                         std::fabs(inv.a) < 30000 && std::fabs(inv.b) < 30000;
+    const int w = img->width, h = img->height;
+    const uint8_t* base = img->bgra.data();
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (fixedOk) {
+      int32_t fu = static_cast<int32_t>(std::floor(u * 65536)), fv = static_cast<int32_t>(std::floor(v * 65536));
+      const int32_t du = static_cast<int32_t>(inv.a * 65536), dv = static_cast<int32_t>(inv.b * 65536);
+      const unsigned lastU = static_cast<unsigned>(w - (smooth ? 1 : 0)), lastV = static_cast<unsigned>(h - (smooth ? 1 : 0));
+      for (unsigned i = 0; i < len; ++i, fu += du, fv += dv) {
+        int iu = fu >> 16, iv = fv >> 16;
+        unsigned ax = (static_cast<uint32_t>(fu) >> 8) & 255, ay = (static_cast<uint32_t>(fv) >> 8) & 255;
+        if (!smooth) {
+          const uint8_t* p = static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV
+                                 ? base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4
+                                 : At(iu, iv);
+          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          continue;
+        }
+        const uint8_t *p00, *p10, *p01, *p11;
+        if (static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV) {
+          p00 = base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4;
+          p10 = p00 + 4;
+          p01 = p00 + stride;
+          p11 = p01 + 4;
+        } else {
+          p00 = At(iu, iv);
+          p10 = At(iu + 1, iv);
+          p01 = At(iu, iv + 1);
+          p11 = At(iu + 1, iv + 1);
+        }
+        unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
+        out[i] = agg::rgba8(static_cast<uint8_t>((p00[2] * w00 + p10[2] * w10 + p01[2] * w01 + p11[2] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[1] * w00 + p10[1] * w10 + p01[1] * w01 + p11[1] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[0] * w00 + p10[0] * w10 + p01[0] * w01 + p11[0] * w11 + 32768) >> 16),
+                            static_cast<uint8_t>((p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11 + 32768) >> 16));
+      }
+    } else {
+      for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
+        if (smooth) {
+          int iu = Floor(u), iv = Floor(v);
+          unsigned ax = static_cast<unsigned>(std::clamp((u - iu) * 256, 0.0, 255.0));
+          unsigned ay = static_cast<unsigned>(std::clamp((v - iv) * 256, 0.0, 255.0));
+          const uint8_t* p00 = At(iu, iv);
+          const uint8_t* p10 = At(iu + 1, iv);
+          const uint8_t* p01 = At(iu, iv + 1);
+          const uint8_t* p11 = At(iu + 1, iv + 1);
+          unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
+          auto mix = [&](int k) {
+            return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
+          };
+          out[i] = agg::rgba8(mix(2), mix(1), mix(0), mix(3));
+        } else {
+          const uint8_t* p = At(Floor(u), Floor(v));
+          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+        }
+      }
+    }
+    if (plainCx) return;
+    for (unsigned i = 0; i < len; ++i) {
+      // Colour transforms work on straight colour.
+      agg::rgba8& o = out[i];
+      unsigned a = o.a;
+      Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
+      if (a) {
+        c.r = static_cast<uint8_t>(std::min(255u, o.r * 255 / a));
+        c.g = static_cast<uint8_t>(std::min(255u, o.g * 255 / a));
+        c.b = static_cast<uint8_t>(std::min(255u, o.b * 255 / a));
+      }
+      o = Premul(cx.Apply(c));
+    }
+  }
+};
+
+// Copies rows of a bitmap fill resampled earlier; falls back to sampling outside them.
+template <class Live>
+struct CachedGen {
+  const Live* live;
+  const agg::rgba8* px;
+  int x0, y0, w, h;
+  const uint8_t* bgra;   // the same pixels in the frame buffer's order, when all opaque
+
+  bool CopyOpaque(uint8_t* dst, int x, int y, unsigned len) const {
+    if (!bgra || y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) return false;
+    std::memcpy(dst, bgra + (static_cast<size_t>(y - y0) * w + (x - x0)) * 4, len * 4);
+    return true;
+  }
+
+  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+    if (y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) {
+      live->Generate(out, x, y, len);
+      return;
+    }
+    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * sizeof(agg::rgba8));
+  }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ drawing context
+
+struct Renderer::Ctx {
+  agg::rendering_buffer rbuf;
+  PixFmt pf{rbuf};
+  Ras ras;
+  agg::scanline_p8 sl;  // packed: runs of equal coverage come as one span
+  int width = 0, height = 0;
+  int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;   // clip box, inclusive
+  double viewScale = 1;                     // buffer pixels per stage pixel
+  std::vector<const uint8_t*> masks;        // active masks, innermost last
+  uint8_t* maskTarget = nullptr;            // drawing a mask's coverage
+  int mx0 = 0, my0 = 0, mx1 = -1, my1 = -1; // the marks made into maskTarget
+  const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
+  std::vector<agg::rgba8> colors;
+  std::vector<uint8_t> covers;
+
+  const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
+
+  // The first index from k on where m differs from v, eight bytes at a time.
+  static unsigned SkipWhile(const uint8_t* m, unsigned k, unsigned len, uint8_t v) {
+    const uint64_t word = v ? ~uint64_t{0} : 0;
+    while (k + 8 <= len) {
+      uint64_t w;
+      std::memcpy(&w, m + k, 8);
+      if (w != word) break;
+      k += 8;
+    }
+    while (k < len && m[k] == v) ++k;
+    return k;
+  }
+
+  // Sweeps the rasteriser and hands each span to `blend` as (x, y, len, covers, cover):
+  // `covers` per pixel, or null for a run of the single coverage `cover`. Masks are
+  // binary (clip layers have hard edges), so a mask splits runs rather than scaling them.
+  // When drawing a mask, the covered pixels are marked instead.
+  template <class Blend>
+  void Sweep(Blend&& blend) {
+    if (!ras.rewind_scanlines()) return;
+    sl.reset(ras.min_x(), ras.max_x());
+    const uint8_t* mask = Mask();
+    while (ras.sweep_scanline(sl)) {
+      int y = sl.y();
+      unsigned n = sl.num_spans();
+      auto span = sl.begin();
+      const uint8_t* mrow = mask ? mask + static_cast<size_t>(y) * width : nullptr;
+      for (; n; --n, ++span) {
+        int x = span->x;
+        int slen = span->len;
+        const uint8_t* cov = span->covers;
+        unsigned len = static_cast<unsigned>(slen < 0 ? -slen : slen);
+        if (maskTarget) {
+          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
+          // the mask (and any mask around it) covers at least half of it.
+          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
+          const uint8_t* m = mrow ? mrow + x : nullptr;
+          if (slen < 0) {
+            if (*cov < 128) continue;
+            if (!m) std::memset(d, 255, len);
+            else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
+          } else {
+            for (unsigned k = 0; k < len; ++k)
+              if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+          }
+          mx0 = std::min(mx0, x);
+          mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
+          my0 = std::min(my0, y);
+          my1 = std::max(my1, y);
+          continue;
+        }
+        if (!mrow) {
+          if (slen < 0) blend(x, y, len, nullptr, *cov);
+          else blend(x, y, len, cov, 0);
+          continue;
+        }
+        const uint8_t* m = mrow + x;
+        for (unsigned k = 0; k < len;) {
+          k = SkipWhile(m, k, len, 0x00);
+          unsigned start = k;
+          k = SkipWhile(m, k, len, 0xff);
+          if (k > start) {
+            if (slen < 0) blend(x + static_cast<int>(start), y, k - start, nullptr, *cov);
+            else blend(x + static_cast<int>(start), y, k - start, cov + start, 0);
+          }
+        }
+      }
+    }
+  }
+
+  // Solid colour: opaque fully covered runs are stores of one 32-bit value.
+  void PaintSolid(agg::rgba8 c) {
+    if (c.a == 0 && !maskTarget) return;
+    const uint32_t packed = c.b | (c.g << 8) | (c.r << 16) | (static_cast<uint32_t>(c.a) << 24);
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
+      if (!cov && cover == 255 && c.a == 255) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
+        std::fill_n(d, len, packed);
+        return;
+      }
+      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
+      if (cov) {
+        // Edge pixels, each with its own coverage.
+        for (unsigned i = 0; i < len; ++i) {
+          unsigned k = cov[i];
+          if (!k) continue;
+          if (k == 255 && c.a == 255) {
+            d[i] = packed;
+            continue;
+          }
+          uint32_t src = Scale(packed, k);
+          d[i] = Scale(d[i], 255 - (src >> 24)) + src;
+        }
+        return;
+      }
+      // A translucent run: d = s * cover + d * (1 - a * cover).
+      uint32_t src = Scale(packed, cover);
+      uint32_t inv = 255 - (src >> 24);
+      for (unsigned i = 0; i < len; ++i) d[i] = Scale(d[i], inv) + src;
+    });
+  }
+
+  // All four 8-bit channels of a premultiplied pixel times k / 255, two per multiply.
+  static uint32_t Scale(uint32_t px, uint32_t k) {
+    uint32_t rb = (px & 0x00ff00ffu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint32_t ag = ((px >> 8) & 0x00ff00ffu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+  }
+
+  // Premultiplied colours over the frame buffer.
+  static void BlendSpan(uint8_t* dst, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst);
+    for (unsigned i = 0; i < len; ++i) {
+      unsigned k = cov ? cov[i] : cover;
+      const agg::rgba8& s = c[i];
+      if (!k || !s.a) continue;
+      uint32_t src = s.b | (s.g << 8) | (s.r << 16) | (static_cast<uint32_t>(s.a) << 24);
+      if (k == 255 && s.a == 255) {
+        d[i] = src;
+        continue;
+      }
+      if (k != 255) src = Scale(src, k);
+      d[i] = Scale(d[i], 255 - (src >> 24)) + src;
+    }
+  }
+
+  template <class Gen>
+  void PaintSpans(const Gen& gen) {
+    Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
+      uint8_t* d = pf.row_ptr(y) + static_cast<size_t>(x) * 4;
+      // Fully covered runs of an opaque cached span are plain copies.
+      if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
+        if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
+      }
+      if (colors.size() < len) colors.resize(len);
+      gen.Generate(colors.data(), x, y, len);
+      BlendSpan(d, colors.data(), len, cov, cover);
+    });
+  }
+};
+
+// ------------------------------------------------------------------ renderer
+
+Renderer::Renderer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {}
+Renderer::~Renderer() = default;
+
+Matrix Renderer::ShowAll(const Rect& stage, int width, int height) {
+  double sw = stage.Width() / 20.0, sh = stage.Height() / 20.0;
+  if (sw <= 0 || sh <= 0) return Matrix::Scale(0.05, 0.05);
+  double s = std::min(width / sw, height / sh);
+  double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
+  return {s / 20, 0, 0, s / 20, ox - stage.xmin / 20.0 * s, oy - stage.ymin / 20.0 * s};
+}
+
+void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
+  if (!bgra || width <= 0 || height <= 0) return;
+  uint32_t px = c.b | (c.g << 8) | (c.r << 16) | (0xffu << 24);
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bgra + static_cast<ptrdiff_t>(y) * stride);
+    std::fill(row, row + width, px);
+  }
+}
+
+namespace {
+
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) { Bytes(&v, sizeof v); }
+};
+
+void HashTree(Hasher& hs, const Instance& i) {
+  hs.Add(i.serial);
+  hs.Add(i.place.matrix);
+  hs.Add(i.place.cx);
+  hs.Add(i.place.ratio);
+  hs.Add(i.place.clipDepth);
+  hs.Add(i.place.visible);
+  hs.Add(i.frame);
+  hs.Add(i.buttonState);
+  hs.Add(i.children.size());
+  hs.Bytes(i.text.data(), i.text.size());
+  for (const auto& [d, c] : i.children) {
+    hs.Add(d);
+    HashTree(hs, *c);
+  }
+}
+
+}  // namespace
+
+// Everything that decides the picture: the display tree with its placements and frames,
+// the background and the buffer size.
+uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
+  Hasher hs;
+  hs.Add(width);
+  hs.Add(height);
+  hs.Add(rt.background);
+  HashTree(hs, rt.root());
+  return hs.h;
+}
+
+void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
+  if (!bgra || width <= 0 || height <= 0) return;
+  const size_t row = static_cast<size_t>(width) * 4;
+  uint64_t sig = reuse_ ? Signature(rt, width, height) : 0;
+  if (reuse_ && sig == lastSignature_ && width == lastW_ && height == lastH_ && !lastFrame_.empty()) {
+    for (int y = 0; y < height; ++y) std::memcpy(bgra + static_cast<ptrdiff_t>(y) * stride, &lastFrame_[y * row], row);
+    return;
+  }
+  RenderFrame(rt, bgra, width, height, stride);
+  if (!reuse_) {
+    lastFrame_.clear();
+    return;
+  }
+  lastSignature_ = sig;
+  lastW_ = width;
+  lastH_ = height;
+  lastFrame_.resize(row * height);
+  for (int y = 0; y < height; ++y) std::memcpy(&lastFrame_[y * row], bgra + static_cast<ptrdiff_t>(y) * stride, row);
+}
+
+void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
+  ++frame_;
+  Clear(bgra, width, height, stride, rt.background);
+  if (!ctx_) ctx_ = std::make_unique<Ctx>();
+  Ctx& c = *ctx_;
+  c.masks.clear();
+  c.maskTarget = nullptr;
+  c.colorOverride = nullptr;
+  c.ras.reset();
+  c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+  c.pf.attach(c.rbuf);
+  c.width = width;
+  c.height = height;
+  Matrix view = ShowAll(movie_->stage, width, height);
+  c.viewScale = view.a * 20;
+  // The stage's area in the buffer; the margins keep the background colour.
+  double x1 = movie_->stage.xmin, y1 = movie_->stage.ymin, x2 = movie_->stage.xmax, y2 = movie_->stage.ymax;
+  view.Apply(x1, y1);
+  view.Apply(x2, y2);
+  c.cx1 = std::clamp(static_cast<int>(std::floor(x1 + 0.5)), 0, width - 1);
+  c.cy1 = std::clamp(static_cast<int>(std::floor(y1 + 0.5)), 0, height - 1);
+  c.cx2 = std::clamp(static_cast<int>(std::floor(x2 + 0.5)) - 1, 0, width - 1);
+  c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
+  if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
+  c.ras.clip_box(c.cx1, c.cy1, c.cx2 + 1, c.cy2 + 1);
+  DrawList(c, rt.root(), view, CxForm{});
+  if (frame_ % 64 == 0) Trim();
+}
+
+void Renderer::Trim() {
+  for (auto it = flat_.begin(); it != flat_.end();) {
+    auto& v = it->second;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e->lastUse + 128 < frame_; }), v.end());
+    it = v.empty() ? flat_.erase(it) : std::next(it);
+  }
+  for (auto it = ramps_.begin(); it != ramps_.end();)
+    it = it->second->lastUse + 128 < frame_ ? ramps_.erase(it) : std::next(it);
+  for (auto it = spanCache_.begin(); it != spanCache_.end();)
+    it = it->second->lastUse + 2 < frame_ ? spanCache_.erase(it) : std::next(it);
+  for (auto it = morphs_.begin(); it != morphs_.end();)
+    it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+}
+
+void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx) {
+  struct Active {
+    int clipDepth;
+    std::vector<uint8_t> buf;
+    int x0, y0, x1, y1;          // what the mask marked
+    int cx1, cy1, cx2, cy2;      // the clip box before it
+  };
+  std::vector<Active> active;
+  auto setClip = [&](int x1, int y1, int x2, int y2) {
+    c.cx1 = x1;
+    c.cy1 = y1;
+    c.cx2 = x2;
+    c.cy2 = y2;
+    if (x2 >= x1 && y2 >= y1) c.ras.clip_box(x1, y1, x2 + 1, y2 + 1);
+    else c.ras.clip_box(0, 0, 0, 0);
+  };
+  auto pop = [&]() {
+    Active& a = active.back();
+    c.masks.pop_back();
+    setClip(a.cx1, a.cy1, a.cx2, a.cy2);
+    // Pool buffers are kept all zero: only what this mask marked needs clearing.
+    for (int y = a.y0; y <= a.y1; ++y)
+      std::memset(a.buf.data() + static_cast<size_t>(y) * c.width + a.x0, 0, static_cast<size_t>(a.x1 - a.x0 + 1));
+    maskPool_.push_back(std::move(a.buf));
+    active.pop_back();
+  };
+  for (const auto& [depth, child] : clip.children) {
+    while (!active.empty() && depth > active.back().clipDepth) pop();
+    if (child->place.clipDepth) {
+      if (c.maskTarget) continue;  // a mask inside a mask's own content adds nothing drawable
+      Active a;
+      a.clipDepth = child->place.clipDepth;
+      if (!maskPool_.empty()) {
+        a.buf = std::move(maskPool_.back());
+        maskPool_.pop_back();
+      }
+      if (a.buf.size() != static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
+      c.maskTarget = a.buf.data();
+      c.mx0 = c.my0 = INT32_MAX;
+      c.mx1 = c.my1 = -1;
+      DrawInstance(c, *child, m, cx);
+      c.maskTarget = nullptr;
+      a.cx1 = c.cx1;
+      a.cy1 = c.cy1;
+      a.cx2 = c.cx2;
+      a.cy2 = c.cy2;
+      if (c.mx1 < 0) {
+        a.x0 = a.y0 = 0;
+        a.x1 = a.y1 = -1;
+      } else {
+        a.x0 = c.mx0;
+        a.y0 = c.my0;
+        a.x1 = c.mx1;
+        a.y1 = c.my1;
+      }
+      active.push_back(std::move(a));
+      c.masks.push_back(active.back().buf.data());
+      // What the mask hides is not even rasterised: the clip box shrinks to its marks.
+      const Active& b = active.back();
+      setClip(std::max(b.cx1, b.x0), std::max(b.cy1, b.y0), std::min(b.cx2, b.x1), std::min(b.cy2, b.y1));
+      continue;
+    }
+    DrawInstance(c, *child, m, cx);
+  }
+  while (!active.empty()) pop();
+}
+
+void Renderer::DrawInstance(Ctx& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
+  if (!i.place.visible && !c.maskTarget) return;
+  Matrix m = parent * i.place.matrix;
+  CxForm cx = pcx * i.place.cx;
+  if (!i.def) return;
+  switch (i.def->kind) {
+    case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
+    case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
+    case CharKind::kSprite:
+    case CharKind::kButton: DrawList(c, i, m, cx); break;
+    case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
+    case CharKind::kEditText: DrawEditText(c, i, *static_cast<const EditTextDef*>(i.def), m, cx); break;
+    default: break;
+  }
+}
+
+const FlatShape& Renderer::Flatten(const Shape& s, double scale) {
+  int bucket = ScaleBucket(scale);
+  auto& list = flat_[&s];
+  for (auto& e : list) {
+    if (e->bucket == bucket) {
+      e->lastUse = frame_;
+      return e->flat;
+    }
+  }
+  auto e = std::make_unique<FlatEntry>();
+  e->bucket = bucket;
+  e->lastUse = frame_;
+  double tol = BucketTolerance(bucket);
+  BuildFills(s, tol, e->flat);
+  BuildLines(s, tol, e->flat);
+  list.push_back(std::move(e));
+  return list.back()->flat;
+}
+
+void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx) {
+  if (s.paths.empty()) return;
+  double scale = std::sqrt(std::fabs(m.Det()));
+  if (!(scale > 1e-9) || !std::isfinite(scale)) return;
+  // Skip what lies outside the clip box (bounds grown by the widest stroke).
+  double grow = 0;
+  for (const auto& l : s.lines) grow = std::max(grow, l.width / 2.0 + 20 / scale);
+  double bx[4] = {s.bounds.xmin - grow, s.bounds.xmax + grow, s.bounds.xmax + grow, s.bounds.xmin - grow};
+  double by[4] = {s.bounds.ymin - grow, s.bounds.ymin - grow, s.bounds.ymax + grow, s.bounds.ymax + grow};
+  double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+  for (int k = 0; k < 4; ++k) {
+    m.Apply(bx[k], by[k]);
+    minx = std::min(minx, bx[k]); maxx = std::max(maxx, bx[k]);
+    miny = std::min(miny, by[k]); maxy = std::max(maxy, by[k]);
+  }
+  if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;  // everything is masked away
+  if (maxx < c.cx1 || minx > c.cx2 + 1 || maxy < c.cy1 || miny > c.cy2 + 1) return;
+  if (!std::isfinite(minx) || !std::isfinite(maxx) || !std::isfinite(miny) || !std::isfinite(maxy)) return;
+
+  const FlatShape& f = Flatten(s, scale);
+  const FillStyle* current = nullptr;
+  // Gradient and bitmap fills that are drawn with the same transform as in the frame
+  // before are computed once into device pixels over the shape's area and copied from
+  // then on; fills that move are computed afresh every frame.
+  auto paintCached = [&](const auto& g, uint64_t source) {
+    // (Clamped as doubles first: a shape far off screen has coordinates beyond int.)
+    int bx0 = static_cast<int>(std::max<double>(c.cx1, std::floor(minx)));
+    int by0 = static_cast<int>(std::max<double>(c.cy1, std::floor(miny)));
+    int bx1 = static_cast<int>(std::min<double>(c.cx2, std::ceil(maxx)));
+    int by1 = static_cast<int>(std::min<double>(c.cy2, std::ceil(maxy)));
+    int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
+    if (c.maskTarget || bw <= 0 || bh <= 0 || static_cast<int64_t>(bw) * bh > (8 << 20) || c.colorOverride) {
+      c.PaintSpans(g);
+      return;
+    }
+    auto& sc = spanCache_[current];
+    if (!sc) sc = std::make_unique<SpanCache>();
+    sc->lastUse = frame_;
+    bool same = sc->source == source && sc->inv == g.inv && sc->x0 == bx0 && sc->y0 == by0 && sc->w == bw && sc->h == bh;
+    if (!same) {
+      sc->inv = g.inv;
+      sc->source = source;
+      sc->x0 = bx0;
+      sc->y0 = by0;
+      sc->w = bw;
+      sc->h = bh;
+      sc->built = false;
+      sc->px.clear();
+      sc->px.shrink_to_fit();
+      sc->bgra.clear();
+      sc->bgra.shrink_to_fit();
+      c.PaintSpans(g);
+      return;
+    }
+    if (!sc->built) {
+      sc->px.resize(static_cast<size_t>(bw) * bh);
+      for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
+      sc->built = true;
+      if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
+        sc->bgra.resize(sc->px.size() * 4);
+        for (size_t i = 0; i < sc->px.size(); ++i) {
+          sc->bgra[i * 4] = sc->px[i].b;
+          sc->bgra[i * 4 + 1] = sc->px[i].g;
+          sc->bgra[i * 4 + 2] = sc->px[i].r;
+          sc->bgra[i * 4 + 3] = 255;
+        }
+      }
+    }
+    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
+    c.PaintSpans(cg);
+  };
+  auto paint = [&](const FillStyle& fs) {
+    current = &fs;
+    if (c.maskTarget) {
+      c.PaintSolid(agg::rgba8(255, 255, 255, 255));
+      return;
+    }
+    if (fs.type == FillStyle::kSolid) {
+      c.PaintSolid(Premul(cx.Apply(c.colorOverride ? *c.colorOverride : fs.color)));
+    } else if (fs.IsGradient()) {
+      // Ramps are kept per fill; a fill whose colours or transform changed gets a new one
+      // (morph shapes reuse addresses, so the stops are compared too).
+      auto& slot = ramps_[&fs];
+      if (!slot || !(slot->cx == cx) || slot->interpolation != fs.interpolation || slot->stops.size() != fs.stops.size() ||
+          !std::equal(fs.stops.begin(), fs.stops.end(), slot->stops.begin(), [](const GradientStop& a, const GradientStop& b) {
+            return a.ratio == b.ratio && a.color == b.color;
+          })) {
+        if (!slot) slot = std::make_unique<Ramp>();
+        slot->cx = cx;
+        slot->stops = fs.stops;
+        slot->interpolation = fs.interpolation;
+        slot->serial = ++rampSerial_;
+        BuildRamp(fs, cx, slot->ramp);
+      }
+      slot->lastUse = frame_;
+      GradientGen g{(m * fs.matrix).Inverse(), &slot->ramp, fs.type, fs.spread, fs.focal};
+      paintCached(g, slot->serial);
+    } else if (fs.IsBitmap()) {
+      auto img = BitmapFor(fs.bitmapId);
+      if (!img) {
+        // A missing bitmap fills nothing, as in the players of the time.
+        return;
+      }
+      bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
+      bool smooth = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip;
+      BitmapGen g{(m * fs.matrix).Inverse(), img.get(), repeat, smooth, cx, cx.IsIdentity()};
+      paintCached(g, reinterpret_cast<uintptr_t>(img.get()));
+    }
+  };
+
+  for (size_t k = 0; k < f.fills.size(); ++k) {
+    if (f.fills[k].empty()) continue;
+    c.ras.reset();
+    c.ras.filling_rule(agg::fill_non_zero);
+    for (const auto& contour : f.fills[k]) {
+      const auto& p = contour.pts;
+      for (size_t j = 0; j + 1 < p.size(); j += 2) {
+        double x = p[j], y = p[j + 1];
+        m.Apply(x, y);
+        x = RasterCoord(x);
+        y = RasterCoord(y);
+        if (j == 0) c.ras.move_to_d(x, y); else c.ras.line_to_d(x, y);
+      }
+    }
+    paint(s.fills[k]);
+  }
+  for (size_t k = 0; k < f.lines.size(); ++k) {
+    if (f.lines[k].empty()) continue;
+    const LineStyle& ls = s.lines[k];
+    StrokeStyle st;
+    double w = ls.width;
+    // Strokes that do not scale keep their width under the object's matrix; the stage's
+    // own scaling still applies.
+    if (ls.noHScale && ls.noVScale) {
+      st.width = w / 20.0 * c.viewScale;
+    } else {
+      st.scaled = true;
+      st.localWidth = w;
+      st.linear = Matrix{m.a, m.b, m.c, m.d, 0, 0};
+    }
+    st.startCap = ls.startCap;
+    st.endCap = ls.endCap;
+    st.join = ls.join;
+    st.miterLimit = std::max(1.0f, ls.miterLimit);
+    c.ras.reset();
+    c.ras.filling_rule(agg::fill_non_zero);
+    for (const auto& pl : f.lines[k]) StrokePolyline(pl, m, st, c.ras);
+    if (ls.hasFill) paint(ls.fill);
+    else {
+      FillStyle solid;
+      solid.color = ls.color;
+      paint(solid);
+    }
+  }
+}
+
+const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
+  uint64_t key = (static_cast<uint64_t>(d.id) << 16) | ratio;
+  auto& e = morphs_[key];
+  if (e && e->def == &d && e->ratio == ratio) {
+    e->lastUse = frame_;
+    return e->shape;
+  }
+  e = std::make_unique<MorphEntry>();
+  e->def = &d;
+  e->ratio = ratio;
+  e->lastUse = frame_;
+  double t = ratio / 65535.0;
+  auto li = [t](double a, double b) { return a + (b - a) * t; };
+  auto lc = [&](Rgba a, Rgba b) {
+    return Rgba{static_cast<uint8_t>(li(a.r, b.r) + 0.5), static_cast<uint8_t>(li(a.g, b.g) + 0.5),
+                static_cast<uint8_t>(li(a.b, b.b) + 0.5), static_cast<uint8_t>(li(a.a, b.a) + 0.5)};
+  };
+  auto lm = [&](const Matrix& a, const Matrix& b) {
+    return Matrix{li(a.a, b.a), li(a.b, b.b), li(a.c, b.c), li(a.d, b.d), li(a.tx, b.tx), li(a.ty, b.ty)};
+  };
+  auto lf = [&](const FillStyle& a, const FillStyle& b) {
+    FillStyle f = a;
+    f.color = lc(a.color, b.color);
+    f.matrix = lm(a.matrix, b.matrix);
+    f.focal = static_cast<float>(li(a.focal, b.focal));
+    for (size_t i = 0; i < f.stops.size() && i < b.stops.size(); ++i) {
+      f.stops[i].ratio = static_cast<uint8_t>(li(a.stops[i].ratio, b.stops[i].ratio) + 0.5);
+      f.stops[i].color = lc(a.stops[i].color, b.stops[i].color);
+    }
+    return f;
+  };
+  Shape& s = e->shape;
+  const Shape &a = d.start, &b = d.end;
+  s.bounds = {static_cast<int32_t>(li(a.bounds.xmin, b.bounds.xmin)), static_cast<int32_t>(li(a.bounds.xmax, b.bounds.xmax)),
+              static_cast<int32_t>(li(a.bounds.ymin, b.bounds.ymin)), static_cast<int32_t>(li(a.bounds.ymax, b.bounds.ymax))};
+  // The bounds of the two ends may not contain the intermediate outline exactly.
+  s.bounds.xmin = std::min(a.bounds.xmin, b.bounds.xmin);
+  s.bounds.ymin = std::min(a.bounds.ymin, b.bounds.ymin);
+  s.bounds.xmax = std::max(a.bounds.xmax, b.bounds.xmax);
+  s.bounds.ymax = std::max(a.bounds.ymax, b.bounds.ymax);
+  for (size_t i = 0; i < a.fills.size(); ++i) s.fills.push_back(i < b.fills.size() ? lf(a.fills[i], b.fills[i]) : a.fills[i]);
+  for (size_t i = 0; i < a.lines.size(); ++i) {
+    LineStyle l = a.lines[i];
+    if (i < b.lines.size()) {
+      l.width = static_cast<uint16_t>(li(a.lines[i].width, b.lines[i].width) + 0.5);
+      l.color = lc(a.lines[i].color, b.lines[i].color);
+      if (l.hasFill) l.fill = lf(a.lines[i].fill, b.lines[i].fill);
+    }
+    s.lines.push_back(l);
+  }
+  s.paths = a.paths;
+  for (size_t i = 0; i < s.paths.size() && i < b.paths.size(); ++i) {
+    auto& ea = s.paths[i].edges;
+    const auto& eb = b.paths[i].edges;
+    for (size_t j = 0; j < ea.size() && j < eb.size(); ++j) {
+      Edge& x = ea[j];
+      const Edge& y = eb[j];
+      x.x0 = static_cast<int32_t>(std::lround(li(x.x0, y.x0)));
+      x.y0 = static_cast<int32_t>(std::lround(li(x.y0, y.y0)));
+      x.cx = static_cast<int32_t>(std::lround(li(x.cx, y.cx)));
+      x.cy = static_cast<int32_t>(std::lround(li(x.cy, y.cy)));
+      x.x1 = static_cast<int32_t>(std::lround(li(x.x1, y.x1)));
+      x.y1 = static_cast<int32_t>(std::lround(li(x.y1, y.y1)));
+    }
+  }
+  // Flattened outlines of the replaced shape must not be found for the new one.
+  flat_.erase(&s);
+  return s;
+}
+
+std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
+  auto it = bitmaps_.find(id);
+  if (it != bitmaps_.end()) return it->second;
+  std::shared_ptr<Image> img;
+  const Character* ch = movie_->Find(id);
+  if (ch && ch->kind == CharKind::kBitmap)
+    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie_->jpegTables);
+  bitmaps_[id] = img;
+  return img;
+}
+
+// ------------------------------------------------------------------ text
+
+void Renderer::DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx) {
+  if (glyph < 0 || static_cast<size_t>(glyph) >= f.glyphs.size()) return;
+  const Rgba* saved = c.colorOverride;
+  c.colorOverride = &color;
+  DrawShape(c, f.glyphs[static_cast<size_t>(glyph)].shape, m, cx);
+  c.colorOverride = saved;
+}
+
+void Renderer::DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
+  Matrix base = m * t.matrix;
+  for (const auto& rec : t.records) {
+    const Character* fc = movie_->Find(rec.fontId);
+    if (!fc || fc->kind != CharKind::kFont) continue;
+    const auto& font = *static_cast<const FontDef*>(fc);
+    double scale = rec.height / font.unitsPerEm;
+    double x = rec.x;
+    for (const auto& g : rec.glyphs) {
+      Matrix gm = base * Matrix::Translate(x, rec.y) * Matrix::Scale(scale, scale);
+      DrawGlyph(c, font, static_cast<int>(g.index), gm, rec.color, cx);
+      x += g.advance;
+    }
+  }
+}
+
+namespace {
+
+// Code points of a text: UTF-8 for movies of version 6 and later, bytes before that.
+std::vector<uint32_t> Decode(const std::string& s, bool utf8) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (!utf8 || ch < 0x80) {
+      out.push_back(ch);
+      ++i;
+      continue;
+    }
+    int n = ch >= 0xf0 ? 3 : ch >= 0xe0 ? 2 : ch >= 0xc0 ? 1 : 0;
+    uint32_t cp = ch & (0x3f >> n);
+    size_t j = i + 1;
+    for (; j < s.size() && j <= i + static_cast<size_t>(n); ++j) cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3f);
+    out.push_back(n ? cp : 0xfffd);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Renderer::DrawEditText(Ctx& c, const Instance& inst, const EditTextDef& e, const Matrix& m, const CxForm& cx) {
+  const FontDef* font = nullptr;
+  if (const Character* fc = movie_->Find(e.fontId); fc && fc->kind == CharKind::kFont)
+    font = static_cast<const FontDef*>(fc);
+  if (font && font->glyphs.empty()) font = nullptr;  // a device font: nothing to draw it with
+  const FontDef& fallback = FallbackFont();
+  const double height = e.height;
+  auto glyphOf = [&](uint32_t code, const FontDef*& f) {
+    f = font;
+    int g = f ? f->GlyphForCode(static_cast<uint16_t>(code)) : -1;
+    if (g < 0) {
+      f = &fallback;
+      g = fallback.GlyphForCode(static_cast<uint16_t>(code));
+      if (g < 0) g = fallback.GlyphForCode(0xfffd);  // an unknown character shows as a box
+    }
+    return g;
+  };
+  auto advance = [&](const FontDef& f, int g) {
+    double s = height / f.unitsPerEm;
+    if (g < 0) return height * 0.5;
+    const Glyph& gl = f.glyphs[static_cast<size_t>(g)];
+    if (f.hasLayout || &f == &fallback) return gl.advance * s;
+    return (gl.shape.bounds.xmax + f.unitsPerEm * 0.05) * s;
+  };
+  const FontDef& metrics = font ? *font : fallback;
+  double ascent = metrics.hasLayout && metrics.ascent ? metrics.ascent * height / metrics.unitsPerEm : height * 0.8;
+  double descent = metrics.hasLayout && metrics.descent ? metrics.descent * height / metrics.unitsPerEm : height * 0.2;
+  double lineHeight = ascent + descent + e.leading;
+  double left = e.bounds.xmin + 40 + e.leftMargin;
+  double right = e.bounds.xmax - 40 - e.rightMargin;
+
+  std::vector<uint32_t> text = Decode(inst.text, movie_->version >= 6);
+  if (e.password) std::fill(text.begin(), text.end(), '*');
+  // Break into lines: explicit breaks, then word wrap inside the field's width.
+  std::vector<std::vector<uint32_t>> lines(1);
+  for (uint32_t ch : text) {
+    if (ch == '\r' || ch == '\n') {
+      lines.emplace_back();
+      continue;
+    }
+    lines.back().push_back(ch);
+  }
+  if (e.wordWrap) {
+    std::vector<std::vector<uint32_t>> wrapped;
+    for (auto& line : lines) {
+      std::vector<uint32_t> cur;
+      double w = 0;
+      size_t lastSpace = std::string::npos;
+      for (uint32_t ch : line) {
+        const FontDef* f;
+        int g = glyphOf(ch, f);
+        double a = advance(*f, g);
+        if (w + a > right - left && !cur.empty()) {
+          if (lastSpace != std::string::npos && lastSpace > 0) {
+            std::vector<uint32_t> rest(cur.begin() + static_cast<ptrdiff_t>(lastSpace) + 1, cur.end());
+            cur.resize(lastSpace);
+            wrapped.push_back(cur);
+            cur = rest;
+          } else {
+            wrapped.push_back(cur);
+            cur.clear();
+          }
+          w = 0;
+          for (uint32_t k : cur) {
+            const FontDef* f2;
+            int g2 = glyphOf(k, f2);
+            w += advance(*f2, g2);
+          }
+          lastSpace = std::string::npos;
+        }
+        if (ch == ' ') lastSpace = cur.size();
+        cur.push_back(ch);
+        w += a;
+      }
+      wrapped.push_back(cur);
+    }
+    lines = std::move(wrapped);
+  }
+  double y = e.bounds.ymin + 40 + ascent;
+  for (const auto& line : lines) {
+    if (y - ascent > e.bounds.ymax) break;
+    double w = 0;
+    for (uint32_t ch : line) {
+      const FontDef* f;
+      int g = glyphOf(ch, f);
+      w += advance(*f, g);
+    }
+    double x = left + e.indent;
+    if (e.align == 1) x = right - w;
+    else if (e.align == 2) x = left + (right - left - w) / 2;
+    for (uint32_t ch : line) {
+      const FontDef* f;
+      int g = glyphOf(ch, f);
+      double s = height / f->unitsPerEm;
+      if (g >= 0) DrawGlyph(c, *f, g, m * Matrix::Translate(x, y) * Matrix::Scale(s, s), e.color, cx);
+      x += advance(*f, g);
+    }
+    y += lineHeight;
+  }
+}
+
+}  // namespace lumadex::swf

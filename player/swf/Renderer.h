@@ -1,0 +1,75 @@
+#pragma once
+// Draws a Runtime's display list into a 32-bit BGRA frame buffer with AGG's scanline
+// rasteriser. Keeps caches of what shapes become at a given scale (flattened outlines),
+// gradient ramps and decoded bitmaps, so a frame costs what it draws.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "player/swf/Bitmap.h"
+#include "player/swf/Runtime.h"
+
+namespace lumadex::swf {
+
+struct FlatShape;
+struct Target;
+
+class Renderer {
+ public:
+  explicit Renderer(std::shared_ptr<const Movie> movie);
+  ~Renderer();
+
+  // The whole frame: background, then the display list under the ShowAll transform.
+  void Render(Runtime& rt, uint8_t* bgra, int width, int height, int stride);
+  // Only the background colour (a refused or empty movie).
+  static void Clear(uint8_t* bgra, int width, int height, int stride, Rgba color);
+
+  // Stage twips to buffer pixels: whole stage visible, aspect kept, centred.
+  static Matrix ShowAll(const Rect& stage, int width, int height);
+
+  // A frame whose display list did not change since the last one is copied from the last
+  // picture instead of drawn again (a stopped movie costs a copy). Off: always redraw.
+  void SetReuseFrames(bool on) { reuse_ = on; }
+
+  // Glyph outlines of the built-in fallback font (used by text fields without a font).
+  static const FontDef& FallbackFont();
+
+ private:
+  struct Ctx;
+  void DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx);
+  void DrawInstance(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  void DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx);
+  void DrawEditText(Ctx& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
+  void DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  const FlatShape& Flatten(const Shape& s, double scale);
+  const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
+  std::shared_ptr<Image> BitmapFor(uint16_t id);
+  void Trim();
+  uint64_t Signature(const Runtime& rt, int width, int height) const;
+  void RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride);
+
+  std::shared_ptr<const Movie> movie_;
+  uint64_t frame_ = 0;
+  struct FlatEntry;
+  std::unordered_map<const Shape*, std::vector<std::unique_ptr<FlatEntry>>> flat_;
+  struct MorphEntry;
+  std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
+  std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
+  std::vector<std::vector<uint8_t>> maskPool_;
+  // The rasteriser and span buffers live across frames, so drawing allocates nothing.
+  std::unique_ptr<Ctx> ctx_;
+  struct Ramp;
+  std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
+  uint64_t rampSerial_ = 0;
+  bool reuse_ = true;
+  uint64_t lastSignature_ = 0;
+  int lastW_ = 0, lastH_ = 0;
+  std::vector<uint8_t> lastFrame_;
+  // Bitmap fills that stay put are resampled once into device pixels and then copied.
+  struct SpanCache;
+  std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
+};
+
+}  // namespace lumadex::swf
