@@ -64,7 +64,8 @@ function(lumadex_gtest name)
   endif()
   if(WIN32)
     add_test(NAME ${name} COMMAND ${LUMADEX_WINE_RUN} $<TARGET_FILE:${name}> ${T_ARGS})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine
+                         ENVIRONMENT "LUMADEX_SAVER=$<$<TARGET_EXISTS:vexa>:$<TARGET_FILE:vexa>>")
   else()
     gtest_discover_tests(${name} EXTRA_ARGS ${T_ARGS} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native)

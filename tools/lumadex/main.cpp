@@ -4,6 +4,11 @@
 
 #include "tools/lumadex/Command.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace lumadex {
 
 static std::vector<Command>& Registry() {
@@ -42,8 +47,36 @@ static void PrintToolHelp() {
 
 }  // namespace lumadex
 
+#ifdef _WIN32
+// The narrow arguments of a Windows program are in the ANSI code page and lose what it
+// cannot hold; the wide command line in UTF-8 keeps every path and text intact.
+static std::vector<std::string> WideArguments() {
+  std::vector<std::string> out;
+  int n = 0;
+  LPWSTR* w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!w) return out;
+  for (int i = 0; i < n; ++i) {
+    int len = WideCharToMultiByte(CP_UTF8, 0, w[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(len > 0 ? len - 1 : 0), '\0');
+    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, w[i], -1, s.data(), len, nullptr, nullptr);
+    out.push_back(std::move(s));
+  }
+  LocalFree(w);
+  return out;
+}
+#endif
+
 int main(int argc, char** argv) {
   using namespace lumadex;
+#ifdef _WIN32
+  std::vector<std::string> wide = WideArguments();
+  std::vector<char*> ptrs;
+  for (auto& a : wide) ptrs.push_back(a.data());
+  if (!ptrs.empty()) {
+    argc = static_cast<int>(ptrs.size());
+    argv = ptrs.data();
+  }
+#endif
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" ||
       std::string(argv[1]) == "help") {
     PrintToolHelp();

@@ -1,0 +1,90 @@
+// The saver at run time: the input hook and key handler that end it, auto-skip, the
+// clock, the scheduled power-off and the links. The decisions are the portable ones of
+// app/core; this file only gathers their inputs from the form and the system.
+#include "app/VexaForm.h"
+#include "app/Win32Os.h"
+#include "app/core/AutoSkip.h"
+#include "app/core/Clock.h"
+#include "app/core/ExitPolicy.h"
+#include "app/core/Links.h"
+#include "app/core/PowerOff.h"
+
+namespace app {
+
+namespace la = lumadex::app;
+
+void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
+  la::TAppMessageInput in;
+  in.Msg = Msg.message;
+  in.LParam = static_cast<std::int64_t>(Msg.lParam);
+  in.Mode = Mode();
+  in.CheckBox8 = CheckBox8->Checked();
+  in.CheckBox4 = CheckBox4->Checked();
+  in.CheckBox5 = CheckBox5->Checked();
+  in.FormVisible = Visible();
+  in.Now = NowDateTime();
+  in.FStartTime = FStartTime;
+  in.FLastCursorPos = {FLastCursorPos.x, FLastCursorPos.y};
+  POINT p{FLastCursorPos.x, FLastCursorPos.y};
+  if (GetCursorPos(&p)) in.CursorPos = {p.x, p.y};
+  else in.CursorPos = in.FLastCursorPos;  // no reading (a locked desktop): the reference stays
+  const la::TAppMessageResult r = la::AppMessage(in);
+  FStartTime = r.FStartTime;
+  FLastCursorPos = {r.FLastCursorPos.x, r.FLastCursorPos.y};
+  Handled = r.Handled;
+  // The ordinary close, so that the password check has the last word.
+  if (r.CloseRequested) Close();
+}
+
+void TvexaForm::FormKeyPress(ui::TObject*, char&) {
+  if (la::FormKeyPress(Mode(), CheckBox4->Checked())) Close();
+}
+
+void TvexaForm::CheckBox4Click(ui::TObject*) {
+  bool checkBox8 = CheckBox8->Checked();
+  la::CheckBox4Click(CheckBox4->Checked(), checkBox8);
+  CheckBox8->SetChecked(checkBox8);
+}
+
+void TvexaForm::Timer1Timer(ui::TObject*) {
+  la::TAutoSkip state{FAutoSkip, FPrevFrame, FLastFrame, FStalled};
+  TFlashAutoSkipPlayer player(*Flash1);
+  TTimerAdapter timer1(*Timer1);
+  la::Timer1Timer(state, player, timer1);
+  FPrevFrame = state.FPrevFrame;
+  FLastFrame = state.FLastFrame;
+  FStalled = state.FStalled;
+}
+
+void TvexaForm::Timer2Timer(ui::TObject*) {
+  TTimerAdapter timer2(*Timer2);
+  TWin32PowerOs os;
+  la::Timer2Timer(timer2, os);
+}
+
+void TvexaForm::Timer4Timer(ui::TObject*) {
+  timelabel->SetCaption(la::ClockText(LocalDateTimeFields(), TimeSeparator()));
+}
+
+void TvexaForm::adImage1Click(ui::TObject*) {
+  TWin32Shell shell;
+  la::OpenLink(FUrl1, shell);
+}
+
+void TvexaForm::adImage2Click(ui::TObject*) {
+  TWin32Shell shell;
+  la::OpenLink(FUrl2, shell);
+}
+
+void TvexaForm::CRPanel3Click(ui::TObject*) {
+  TWin32Shell shell;
+  la::OpenLink(FUrl3, shell);
+}
+
+void TvexaForm::SpeedButton5Click(ui::TObject*) {
+  TWin32FileFinder finder;
+  TWin32Shell shell;
+  la::SpeedButton5Click(ui::Narrow(ui::ExePathW()), finder, shell);
+}
+
+}  // namespace app

@@ -1,0 +1,63 @@
+// The settings panel: loading the settings file into its controls, OK and Cancel,
+// dragging the configuration window by the panel, and the About page's scrolling.
+#include "app/VexaForm.h"
+#include "app/Win32Os.h"
+#include "app/core/Settings.h"
+#include "ui/IniFiles.h"
+
+namespace app {
+
+namespace la = lumadex::app;
+
+void TvexaForm::LoadSettings() {
+  TIniProfile profile(FSettingsFile);
+  la::TSettingsPanel model;
+  const la::TLoadedSettings loaded = la::LoadSettings(profile, model);
+  // Into the controls in the order of the keys. Setting a box from code raises its
+  // click event, so CheckBox4 and CheckBox5 run CheckBox4Click here too; the model has
+  // already applied that coupling, so the outcome does not depend on the order.
+  CheckBox1->SetChecked(model.CheckBox1);
+  FAutoSkip = CheckBox1->Checked();
+  CheckBox6->SetChecked(model.CheckBox6);
+  SpinEdit2->SetValue(model.SpinEdit2.Value());
+  CheckBox8->SetChecked(model.CheckBox8);
+  CheckBox4->SetChecked(model.CheckBox4);
+  CheckBox5->SetChecked(model.CheckBox5);
+  CheckBox2->SetChecked(model.CheckBox2);
+  timelabel->SetVisible(loaded.TimeLabelVisible);
+}
+
+void TvexaForm::SpeedButton1Click(ui::TObject*) {
+  la::TSettingsPanel model;
+  model.CheckBox1 = CheckBox1->Checked();
+  model.CheckBox2 = CheckBox2->Checked();
+  model.CheckBox4 = CheckBox4->Checked();
+  model.CheckBox5 = CheckBox5->Checked();
+  model.CheckBox6 = CheckBox6->Checked();
+  model.CheckBox8 = CheckBox8->Checked();
+  // The text as typed: OK takes no focus, so the field has not been clamped yet.
+  model.SpinEdit2.SetText(SpinEdit2->Text());
+  TIniProfile profile(FSettingsFile);
+  if (auto error = la::SaveSettings(model, profile, FSettingsFile)) {
+    // Shown by the application's error box; the window stays open.
+    throw ui::EIniFileException(*error);
+  }
+  Close();
+}
+
+void TvexaForm::SpeedButton2Click(ui::TObject*) { Close(); }
+
+void TvexaForm::Panel2MouseDown(ui::TObject*, ui::TMouseButton Button, ui::TShiftState, int, int) {
+  if (Button != ui::TMouseButton::mbLeft) return;
+  // The system's move loop drags the whole window: SC_MOVE with the caption hit-test
+  // code in its low bits.
+  ReleaseCapture();
+  SendMessageW(Handle(), WM_SYSCOMMAND, 0xF012, 0);
+}
+
+void TvexaForm::PageControl1Change(ui::TObject*) {
+  // The credits scroll only while the About page is shown.
+  CRPanel3->SetActive(PageControl1->ActivePage() == TabSheet2);
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#include "app/core/AutoSkip.h"
+
+namespace lumadex::app {
+
+void ArmAutoSkip(const TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer1) {
+  player.SetLoop(!state.FAutoSkip);
+  timer1.SetEnabled(state.FAutoSkip);
+}
+
+void Timer1Timer(TAutoSkip& s, IAutoSkipPlayer& player, ITimer& timer1) {
+  if (!s.FAutoSkip) return;
+  if (player.ReadyState() == 4) {
+    if (s.FStalled) {
+      s.FStalled = false;
+      const int before = player.CurrentFrame();
+      // 64-bit so that a nonsensical frame count cannot overflow the comparison.
+      if (static_cast<long long>(s.FPrevFrame) < static_cast<long long>(player.TotalFrames()) - 1)
+        player.Forward();
+      else
+        player.Rewind();
+      if (before >= player.CurrentFrame()) {
+        // Rewound, or Forward did not move: start again and keep the slow period.
+        player.Play();
+        player.SetLoop(false);
+        s.FPrevFrame = 0;
+        return;
+      }
+      if (!player.IsPlaying()) player.Play();
+      AssignInterval(timer1, kWatchInterval);
+    }
+    s.FPrevFrame = player.CurrentFrame();
+    if (!player.IsPlaying() || player.CurrentFrame() == s.FLastFrame) {
+      AssignInterval(timer1, kStallInterval);
+      s.FStalled = true;
+    }
+  }
+  s.FLastFrame = player.CurrentFrame();
+}
+
+}  // namespace lumadex::app

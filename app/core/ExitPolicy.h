@@ -1,0 +1,69 @@
+#pragma once
+// When input ends a running saver.
+//
+// The Win32 form installs AppMessage's adapter as the application's message hook. For
+// every queued message it reads the clock and the cursor position, calls AppMessage
+// with the live states of the three check boxes, stores the returned FStartTime and
+// FLastCursorPos back into its fields, sets the hook's Handled flag, and asks for the
+// form's ordinary close when CloseRequested is set (so the password check still has
+// the last word). FormKeyPress and CheckBox4Click are its handlers of the same names.
+#include <cstdint>
+
+namespace lumadex::app {
+
+// The screen-saver mode, in the framework's order.
+enum scrmode : std::uint8_t { mPreview = 0, mRun = 1, mConfig = 2, mPassword = 3 };
+
+// Message numbers the policy looks at (named apart from the platform's macros).
+constexpr std::uint32_t kWmKeyDown = 0x0100;
+constexpr std::uint32_t kWmKeyUp = 0x0101;
+constexpr std::uint32_t kWmMouseMove = 0x0200;
+constexpr std::uint32_t kWmLButtonDown = 0x0201;
+constexpr std::uint32_t kWmRButtonDown = 0x0204;
+constexpr std::uint32_t kWmMButtonDown = 0x0207;
+
+// Two seconds as a fraction of a day, the date-time unit.
+constexpr long double kGracePeriod = 1.0L / 43200.0L;
+
+// Pixels a mouse move may stray on each axis from the reference without counting.
+constexpr int kMoveThreshold = 15;
+
+struct TPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TAppMessageInput {
+  std::uint32_t Msg = 0;
+  std::int64_t LParam = 0;
+  scrmode Mode = mRun;
+  bool CheckBox8 = true;   // "allowmouse": movement does not close
+  bool CheckBox4 = false;  // "allowclick": left/middle presses and character keys do not close
+  bool CheckBox5 = false;  // "allowkey": key-down and key-up do not close
+  bool FormVisible = true;
+  double Now = 0;          // current local date-time, in days
+  double FStartTime = 0;   // 0 until the first message
+  TPoint FLastCursorPos;   // reference of the movement rule
+  TPoint CursorPos;        // current cursor position, screen coordinates
+};
+
+struct TAppMessageResult {
+  bool Handled = false;         // true: neither translated nor dispatched
+  bool CloseRequested = false;  // request the form's close
+  double FStartTime = 0;
+  TPoint FLastCursorPos;
+};
+
+// The hook's decision for one message. Constant time, no side effects.
+TAppMessageResult AppMessage(const TAppMessageInput& in);
+
+// Key-press handler: true when the form's close is to be requested. Only the click
+// setting counts, and there is no grace period.
+bool FormKeyPress(scrmode mode, bool checkBox4);
+
+// Shared click handler of CheckBox4 and CheckBox5: a checked CheckBox4 checks
+// CheckBox8; nothing else changes.
+void CheckBox4Click(bool checkBox4, bool& checkBox8);
+
+}  // namespace lumadex::app

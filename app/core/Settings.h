@@ -1,0 +1,114 @@
+#pragma once
+// The seven settings: file name, value parsing, the spin edit's rules, loading and
+// saving in their fixed order, and the check-box coupling.
+//
+// The Win32 form keeps a TSettingsPanel as the model of its controls: it calls
+// LoadSettings with an IProfile over GetPrivateProfileStringA / WritePrivateProfileStringA
+// on FSettingsFile, copies the states into the check boxes and the spin edit, and
+// applies the returned run-mode values. On OK it copies the controls back into the
+// model (the spin edit's text as typed) and calls SaveSettings; an error text means
+// the application's error box and a window that stays open.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumadex::app {
+
+inline constexpr std::string_view kSettingsSection = "config";
+
+struct TSettingKey {
+  std::string_view Name;
+  int Default;
+};
+
+// In the order of loading, saving and a new file.
+inline constexpr std::array<TSettingKey, 7> kSettingKeys{{
+    {"skip", 1},        // CheckBox1: auto-skip
+    {"shutdown", 0},    // CheckBox6: power off after "shuttime" minutes
+    {"shuttime", 30},   // SpinEdit2: minutes, 5..1440
+    {"allowmouse", 1},  // CheckBox8: movement does not end the saver
+    {"allowclick", 0},  // CheckBox4: presses and character keys do not end it
+    {"allowkey", 0},    // CheckBox5: key-down/up do not end it
+    {"showtime", 0},    // CheckBox2: the clock in the bottom bar
+}};
+
+// "kovanu_vexa_" + the shell's display name with its extension (from the last "."
+// of its last path component on) replaced by ".ini", or ".ini" appended.
+std::string SettingsFileName(std::string_view displayName);
+
+// An integer setting as the profile-based reading gives it: nullopt is a missing
+// file, section or key. Decimal with an optional sign, or hexadecimal after "0x",
+// "0X" or "$"; anything else gives def.
+int ProfileInteger(const std::optional<std::string>& value, int def);
+// Any non-zero integer is true.
+bool ProfileBool(const std::optional<std::string>& value, bool def);
+
+// The spin edit SpinEdit2: its text is the truth, its value a reading of it.
+class TSpinEdit {
+ public:
+  static constexpr int MinValue = 5;
+  static constexpr int MaxValue = 1440;
+
+  const std::string& Text() const { return FText; }
+  void SetText(std::string text) { FText = std::move(text); }  // typing: not clamped
+  // The text as an integer, or MinValue when it is not one.
+  int Value() const;
+  // Assigning clamps to MinValue..MaxValue.
+  void SetValue(int value);
+  // Focus leaving the field: an out-of-range value is clamped in the text.
+  void Exit();
+
+ private:
+  std::string FText = "30";
+};
+
+// The settings controls of the panel.
+struct TSettingsPanel {
+  bool CheckBox1 = false;  // "skip"
+  bool CheckBox2 = false;  // "showtime"
+  bool CheckBox4 = false;  // "allowclick"
+  bool CheckBox5 = false;  // "allowkey"
+  bool CheckBox6 = false;  // "shutdown"
+  bool CheckBox8 = false;  // "allowmouse"
+  TSpinEdit SpinEdit2;
+
+  // Assignments that run the shared click handler CheckBox4Click. The handler runs
+  // on every assignment here, not only on a change: the outcome is then the same
+  // whatever state a box had before loading.
+  void SetCheckBox4(bool on);
+  void SetCheckBox5(bool on);
+};
+
+class IProfile {
+ public:
+  virtual ~IProfile() = default;
+  // nullopt: no such file, section or key.
+  virtual std::optional<std::string> ReadString(std::string_view section,
+                                                std::string_view key) = 0;
+  // false: the write failed.
+  virtual bool WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) = 0;
+};
+
+// What run mode takes from the settings once they are loaded.
+struct TLoadedSettings {
+  bool FAutoSkip = false;
+  bool FShutdownEnabled = false;
+  std::int32_t FShutdownDelayMs = 0;  // minutes * 60000, at most 86,400,000
+  bool TimeLabelVisible = false;      // timelabel shows the clock
+  bool AutoMouseHide = true;          // the cursor is hidden in run mode
+};
+
+// Reads the seven keys in order into the panel, with the coupling of CheckBox4Click,
+// and derives the run-mode values.
+TLoadedSettings LoadSettings(IProfile& profile, TSettingsPanel& panel);
+
+// Writes the seven keys in order: Booleans as "1"/"0", the spin edit's value in
+// decimal. Stops at the first failed write and returns
+// "Unable to write to <fileName>"; nullopt when all were written.
+std::optional<std::string> SaveSettings(const TSettingsPanel& panel, IProfile& profile,
+                                        std::string_view fileName);
+
+}  // namespace lumadex::app

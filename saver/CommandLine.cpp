@@ -1,0 +1,59 @@
+#include "saver/CommandLine.h"
+
+#include "base/Text.h"
+
+namespace saver {
+
+std::vector<std::string> SplitCommandLine(std::string_view s) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  auto isSep = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+  };
+  while (true) {
+    while (i < s.size() && isSep(s[i])) ++i;
+    if (i >= s.size() || s[i] == '\0') break;
+    std::string arg;
+    bool quoted = false;
+    while (i < s.size() && s[i] != '\0' && (quoted || !isSep(s[i]))) {
+      if (s[i] == '"') quoted = !quoted;
+      else arg.push_back(s[i]);
+      ++i;
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+char SwitchLetter(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args[1].size() < 2) return 0;
+  return base::UpperAscii(args[1])[1];
+}
+
+int ParamAsInt(const std::vector<std::string>& args, size_t index, int fallback) {
+  if (index >= args.size()) return fallback;
+  return base::StrToIntDef(args[index], fallback);
+}
+
+ModeSelection SelectModeFor(const std::vector<std::string>& args) {
+  const std::string first = args.size() > 1 ? base::UpperAscii(args[1]) : std::string();
+  if (first == "DEMO1" || first == "DEMO2" || first == "USERDEMO")
+    return {scrmode::mRun, ModeProcedure::MainSaver};
+  switch (SwitchLetter(args)) {
+    case 'P': return {scrmode::mPreview, ModeProcedure::Preview};
+    case 'S': return {scrmode::mRun, ModeProcedure::MainSaver};
+    case 'A': return {scrmode::mPassword, ModeProcedure::PasswordSet};
+    default: return {scrmode::mConfig, ModeProcedure::ConfigBox};
+  }
+}
+
+std::string ApplicationTitle(std::string_view exePath) {
+  auto slash = exePath.find_last_of("\\/:");
+  std::string_view name = slash == std::string_view::npos ? exePath : exePath.substr(slash + 1);
+  if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  if (name.empty()) return {};
+  return std::string(1, name[0]) + base::LowerAscii(name.substr(1));
+}
+
+}  // namespace saver
