@@ -164,6 +164,12 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       FPlayer->MouseUp(x, y);
       break;
+    case WM_FLASH_CURRENTFRAME:
+      return FPlayer->CurrentFrame();
+    case WM_FLASH_PIXEL:
+      if (!FHaveFrame || x < 0 || y < 0 || x >= FBufW || y >= FBufH) return -1;
+      return static_cast<LRESULT>(static_cast<const std::uint32_t*>(FBits)[static_cast<size_t>(y) * FBufW + x] &
+                                  0xFFFFFF);
     default:
       break;
   }

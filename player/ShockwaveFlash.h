@@ -19,6 +19,13 @@ namespace player {
 
 constexpr int OLEIVERB_SHOW_ = -1;
 
+// Questions another process may send to the player window (SendMessage), for tools and
+// tests: a preview window belongs to the system's dialog, and what a child window of
+// another process draws cannot always be read back from the screen.
+constexpr UINT WM_FLASH_CURRENTFRAME = WM_APP + 0x4C0;  // -> CurrentFrame()
+constexpr UINT WM_FLASH_PIXEL = WM_APP + 0x4C1;         // lParam = MAKELPARAM(x, y) -> 0x00RRGGBB of the
+                                                        // last frame shown, or -1 outside it
+
 class TShockwaveFlash : public ui::TControl {
  public:
   explicit TShockwaveFlash(ui::TComponent* AOwner);
