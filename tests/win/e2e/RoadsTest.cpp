@@ -190,3 +190,41 @@ TEST_F(Roads, PreviewDrawsTheMovieInsideTheParent) {
   DestroyWindow(parent);
   EXPECT_TRUE(p.WaitExit(5000));
 }
+
+// The sample movie stops at frame 72 of 144. With "skip" on (the default) the saver
+// pushes it on about three seconds later; with it off the movie stays stopped.
+TEST_F(Roads, AutoSkipPushesTheStoppedMovieOn) {
+  for (bool skip : {true, false}) {
+    WriteSettings(skip ? "[config]\r\n" : "[config]\r\nskip=0\r\n");
+    Process p(Saver(), L"/s");
+    ASSERT_TRUE(p.Started());
+    HWND form = WaitForSaverForm(p.Id());
+    ASSERT_NE(form, nullptr);
+    HWND player = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          EnumChildWindows(
+              form,
+              [](HWND h, LPARAM lp) -> BOOL {
+                DWORD_PTR r = 0;
+                if (SendMessageTimeoutW(h, player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
+                    static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
+                  *reinterpret_cast<HWND*>(lp) = h;
+                  return FALSE;
+                }
+                return TRUE;
+              },
+              reinterpret_cast<LPARAM>(&player));
+          return player != nullptr;
+        },
+        10000));
+    auto frame = [&] { return static_cast<int>(SendMessageW(player, player::WM_FLASH_CURRENTFRAME, 0, 0)); };
+    ASSERT_TRUE(WaitUntil([&] { return frame() == 72; }, 10000)) << "the movie should reach its stop";
+    Pump(1500);
+    EXPECT_EQ(frame(), 72) << "stopped";
+    const bool movedOn = WaitUntil([&] { return frame() > 72; }, 6000);
+    EXPECT_EQ(movedOn, skip) << (skip ? "auto-skip must push the movie on" : "without skip the movie stays");
+    KeyPress(VK_SPACE);
+    EXPECT_TRUE(p.WaitExit(10000));
+  }
+}
