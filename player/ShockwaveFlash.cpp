@@ -1,36 +1,179 @@
 #include "player/ShockwaveFlash.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "player/swf/Player.h"
+
 namespace player {
 
-TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner) : ui::TControl(AOwner) {
+namespace {
+double NowMs() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instead
+}  // namespace
+
+TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
+    : ui::TControl(AOwner), FPlayer(std::make_unique<lumadex::swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
+  FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
   SetBounds(0, 0, 313, 126);
   SetColor(ui::clWhite);
+  FFrameTimer->SetEnabled(false);
+  FFrameTimer->OnTimer = [this](ui::TObject*) { FrameTick(); };
 }
 
-TShockwaveFlash::~TShockwaveFlash() = default;
+TShockwaveFlash::~TShockwaveFlash() { FreeBuffer(); }
 
-void TShockwaveFlash::SetMovie(const std::wstring& path) { FMovie = path; }
-void TShockwaveFlash::SetLoop(bool v) { FLoop = v; }
-void TShockwaveFlash::SetBGColor(const std::string&) {}
-void TShockwaveFlash::SetBackgroundColor(int) {}
-void TShockwaveFlash::Play() {}
-void TShockwaveFlash::Forward() {}
-void TShockwaveFlash::Rewind() {}
-int TShockwaveFlash::CurrentFrame() { return 0; }
-bool TShockwaveFlash::IsPlaying() { return false; }
-int TShockwaveFlash::TotalFrames() { return 0; }
-int TShockwaveFlash::ReadyState() { return 0; }
+void TShockwaveFlash::SetMovie(const std::wstring& path) {
+  FMovie = path;
+  FFrameTimer->SetEnabled(false);
+  FHaveFrame = false;
+  if (path.empty()) {
+    FPlayer = std::make_unique<lumadex::swf::Player>();
+  } else {
+    FPlayer->LoadFile(std::filesystem::path(path));
+  }
+  FPlayer->SetLoop(FLoop);
+  if (FPlayer->ReadyState() == 4) {
+    FFrameTimer->SetInterval(static_cast<unsigned>(FPlayer->FrameIntervalMs()));
+    FDueMs = 0;
+    FLastTick = static_cast<LONGLONG>(NowMs());
+    FFrameTimer->SetEnabled(true);
+  }
+  RenderFrame();
+  Invalidate();
+}
+
+void TShockwaveFlash::SetLoop(bool v) {
+  FLoop = v;
+  FPlayer->SetLoop(v);
+}
+
+void TShockwaveFlash::Play() { FPlayer->Play(); }
+void TShockwaveFlash::Forward() { FPlayer->Forward(); }
+void TShockwaveFlash::Rewind() { FPlayer->Rewind(); }
+int TShockwaveFlash::CurrentFrame() { return FPlayer->CurrentFrame(); }
+bool TShockwaveFlash::IsPlaying() { return FPlayer->IsPlaying(); }
+int TShockwaveFlash::TotalFrames() { return FPlayer->TotalFrames(); }
+int TShockwaveFlash::ReadyState() { return FPlayer->ReadyState(); }
 
 void TShockwaveFlash::DoObjectVerb(int verb) {
-  if (verb == OLEIVERB_SHOW_ && Parent()) {
-    Handle();
-    if (Visible() && HandleAllocated()) ShowWindow(FHandle, SW_SHOWNA);
+  if (verb != OLEIVERB_SHOW_ || !Parent()) return;
+  Handle();
+  if (HandleAllocated() && Visible()) {
+    SetWindowPos(FHandle, nullptr, Left(), Top(), Width(), Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
 }
 
+void TShockwaveFlash::FrameTick() {
+  const double now = NowMs();
+  const double interval = std::max(1, FPlayer->FrameIntervalMs());
+  FDueMs += now - static_cast<double>(FLastTick);
+  FLastTick = static_cast<LONGLONG>(now);
+  int frames = static_cast<int>(FDueMs / interval);
+  if (frames <= 0) return;
+  FDueMs -= frames * interval;
+  if (frames > kMaxCatchUpFrames) {
+    frames = kMaxCatchUpFrames;
+    FDueMs = 0;
+  }
+  for (int i = 0; i < frames; ++i) FPlayer->Tick();
+  if (!HandleAllocated() || !IsWindowVisible(FHandle)) return;
+  RenderFrame();
+  HDC dc = GetDC(FHandle);
+  PresentFrame(dc);
+  ReleaseDC(FHandle, dc);
+}
+
+bool TShockwaveFlash::EnsureBuffer() {
+  const int w = Width(), h = Height();
+  if (w <= 0 || h <= 0) return false;
+  if (FBitmap && w == FBufW && h == FBufH) return true;
+  FreeBuffer();
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down rows, as the engine writes them
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  FBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &FBits, nullptr, 0);
+  if (!FBitmap) return false;
+  FBufferDC = CreateCompatibleDC(nullptr);
+  FOldBitmap = SelectObject(FBufferDC, FBitmap);
+  FBufW = w;
+  FBufH = h;
+  FHaveFrame = false;
+  return true;
+}
+
+void TShockwaveFlash::FreeBuffer() {
+  if (FBufferDC) {
+    SelectObject(FBufferDC, FOldBitmap);
+    DeleteDC(FBufferDC);
+  }
+  if (FBitmap) DeleteObject(FBitmap);
+  FBufferDC = nullptr;
+  FBitmap = nullptr;
+  FBits = nullptr;
+  FBufW = FBufH = 0;
+  FHaveFrame = false;
+}
+
+void TShockwaveFlash::RenderFrame() {
+  if (!EnsureBuffer()) return;
+  GdiFlush();
+  FPlayer->Render(static_cast<std::uint8_t*>(FBits), FBufW, FBufH, FBufW * 4);
+  FHaveFrame = true;
+}
+
+void TShockwaveFlash::PresentFrame(HDC dc) {
+  if (FHaveFrame) BitBlt(dc, 0, 0, FBufW, FBufH, FBufferDC, 0, 0, SRCCOPY);
+}
+
 void TShockwaveFlash::Paint(HDC dc) {
-  RECT r{0, 0, Width(), Height()};
-  ui::FillSolid(dc, r, Color());
+  if (!FHaveFrame) RenderFrame();
+  PresentFrame(dc);
+}
+
+void TShockwaveFlash::Resize() {
+  if (Width() > 0 && Height() > 0 && HandleAllocated()) {
+    RenderFrame();
+    Invalidate();
+  }
+}
+
+LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      FPlayer->MouseMove(x, y);
+      break;
+    case WM_LBUTTONDOWN:
+      FPlayer->MouseDown(x, y);
+      break;
+    case WM_LBUTTONUP:
+      FPlayer->MouseUp(x, y);
+      break;
+    case WM_FLASH_CURRENTFRAME:
+      return FPlayer->CurrentFrame();
+    case WM_FLASH_PIXEL:
+      if (!FHaveFrame || x < 0 || y < 0 || x >= FBufW || y >= FBufH) return -1;
+      return static_cast<LRESULT>(static_cast<const std::uint32_t*>(FBits)[static_cast<size_t>(y) * FBufW + x] &
+                                  0xFFFFFF);
+    default:
+      break;
+  }
+  return ui::TControl::WndProc(msg, wp, lp);
 }
 
 }  // namespace player
