@@ -67,15 +67,8 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
     FGlyphBitmap = nullptr;
     FGlyphWidth = FGlyphHeight = 0;
     if (p.Empty()) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = p.Width;
-    bi.bmiHeader.biHeight = -p.Height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    FGlyphBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    FGlyphBitmap = ui::CreateDib32(p.Width, p.Height, &bits);
     if (!FGlyphBitmap) return;
     const auto& px = p.Frames.front();
     std::copy_n(px.begin(), std::min(px.size(), static_cast<size_t>(p.Width) * static_cast<size_t>(p.Height)),

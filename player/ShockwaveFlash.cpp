@@ -99,14 +99,7 @@ bool TShockwaveFlash::EnsureBuffer() {
   if (w <= 0 || h <= 0) return false;
   if (FBitmap && w == FBufW && h == FBufH) return true;
   FreeBuffer();
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down rows, as the engine writes them
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  FBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &FBits, nullptr, 0);
+  FBitmap = ui::CreateDib32(w, h, &FBits);  // top-down rows, as the engine writes them
   if (!FBitmap) return false;
   FBufferDC = CreateCompatibleDC(nullptr);
   FOldBitmap = SelectObject(FBufferDC, FBitmap);

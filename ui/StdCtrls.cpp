@@ -398,15 +398,8 @@ void TImage::Paint(HDC dc) {
   PaintParentBackground(dc);
   if (FPicture.Empty()) return;
   const auto& px = FPicture.Frames[static_cast<size_t>(FFrame)];
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = FPicture.Width;
-  bi.bmiHeader.biHeight = -FPicture.Height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bmp = CreateDib32(FPicture.Width, FPicture.Height, &bits);
   if (!bmp) return;
   std::copy(px.begin(), px.end(), static_cast<std::uint32_t*>(bits));
   HDC mem = CreateCompatibleDC(dc);

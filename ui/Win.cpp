@@ -21,6 +21,17 @@ std::string Narrow(std::wstring_view w) {
   return s;
 }
 
+HBITMAP CreateDib32(int w, int h, void** bits) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 std::wstring ExePathW() {

@@ -14,6 +14,10 @@ std::wstring WideFromUtf8(std::string_view utf8);
 
 HINSTANCE Instance();
 
+// A 32-bit top-down DIB section (B, G, R, A bytes per pixel, rows `w * 4` bytes apart);
+// *bits receives its pixels. Null when it cannot be made.
+HBITMAP CreateDib32(int w, int h, void** bits);
+
 // Full path of the running executable, wide and as GBK text.
 std::wstring ExePathW();
 
