@@ -105,31 +105,22 @@ void TForm::SetWindowState(TWindowState v) {
   }
 }
 
-int TForm::ClientWidth() const {
+SIZE TForm::ClientSize() const {
   if (FHandle) {
     RECT r;
     GetClientRect(FHandle, &r);
-    return r.right;
+    return {r.right, r.bottom};
   }
+  // No window yet: the frame that the window will get for the current styles.
   DWORD style, ex;
   StyleFor(style, ex);
   RECT r{0, 0, 0, 0};
   AdjustWindowRectEx(&r, style, FALSE, ex);
-  return Width() - (r.right - r.left);
+  return {Width() - (r.right - r.left), Height() - (r.bottom - r.top)};
 }
 
-int TForm::ClientHeight() const {
-  if (FHandle) {
-    RECT r;
-    GetClientRect(FHandle, &r);
-    return r.bottom;
-  }
-  DWORD style, ex;
-  StyleFor(style, ex);
-  RECT r{0, 0, 0, 0};
-  AdjustWindowRectEx(&r, style, FALSE, ex);
-  return Height() - (r.bottom - r.top);
-}
+int TForm::ClientWidth() const { return ClientSize().cx; }
+int TForm::ClientHeight() const { return ClientSize().cy; }
 
 void TForm::SetClientWidth(int v) { SetWidth(Width() - ClientWidth() + v); }
 void TForm::SetClientHeight(int v) { SetHeight(Height() - ClientHeight() + v); }

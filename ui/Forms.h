@@ -63,6 +63,7 @@ class TForm : public TControl {
 
  private:
   void StyleFor(DWORD& style, DWORD& ex) const;
+  SIZE ClientSize() const;
   void ApplyStyle();
   void ApplyPosition();
   TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
