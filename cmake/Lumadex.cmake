@@ -23,6 +23,9 @@ if(WIN32)
   # One self-contained executable: the MinGW runtime and every library linked in.
   add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Release programs carry no symbol table: the saver's image then ends with its last
+  # section, and the payload follows it directly.
+  add_link_options($<$<CONFIG:Release>:-s>)
 endif()
 
 if(WIN32)
