@@ -1,15 +1,14 @@
 #include "player/swf/Renderer.h"
 
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_rendering_buffer.h>
-#include <agg_scanline_p.h>
 
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
 
+#include "player/swf/Raster.h"
 #include "player/swf/Stroker.h"
 
 namespace lumadex::swf {
@@ -64,7 +63,6 @@ struct Renderer::MorphEntry {
 namespace {
 
 using PixFmt = agg::pixfmt_bgra32_pre;
-using Ras = agg::rasterizer_scanline_aa<>;
 
 agg::rgba8 Premul(Rgba c) {
   unsigned a = c.a;
@@ -444,8 +442,8 @@ struct CachedGen {
 struct Renderer::Ctx {
   agg::rendering_buffer rbuf;
   PixFmt pf{rbuf};
-  Ras ras;
-  agg::scanline_p8 sl;  // packed: runs of equal coverage come as one span
+  Raster ras;
+  Stroker stroker;
   int width = 0, height = 0;
   int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;   // clip box, inclusive
   double viewScale = 1;                     // buffer pixels per stage pixel
@@ -477,26 +475,24 @@ struct Renderer::Ctx {
   // When drawing a mask, the covered pixels are marked instead.
   template <class Blend>
   void Sweep(Blend&& blend) {
-    if (!ras.rewind_scanlines()) return;
-    sl.reset(ras.min_x(), ras.max_x());
+    ras.Begin();
     const uint8_t* mask = Mask();
-    while (ras.sweep_scanline(sl)) {
-      int y = sl.y();
-      unsigned n = sl.num_spans();
-      auto span = sl.begin();
+    int y;
+    const RasterSpan* span;
+    size_t n;
+    while (ras.NextRow(y, span, n)) {
       const uint8_t* mrow = mask ? mask + static_cast<size_t>(y) * width : nullptr;
       for (; n; --n, ++span) {
-        int x = span->x;
-        int slen = span->len;
+        const int x = span->x;
+        const unsigned len = static_cast<unsigned>(span->len);
         const uint8_t* cov = span->covers;
-        unsigned len = static_cast<unsigned>(slen < 0 ? -slen : slen);
         if (maskTarget) {
           // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
           // the mask (and any mask around it) covers at least half of it.
           uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
           const uint8_t* m = mrow ? mrow + x : nullptr;
-          if (slen < 0) {
-            if (*cov < 128) continue;
+          if (!cov) {
+            if (span->cover < 128) continue;
             if (!m) std::memset(d, 255, len);
             else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
           } else {
@@ -510,8 +506,7 @@ struct Renderer::Ctx {
           continue;
         }
         if (!mrow) {
-          if (slen < 0) blend(x, y, len, nullptr, *cov);
-          else blend(x, y, len, cov, 0);
+          blend(x, y, len, cov, span->cover);
           continue;
         }
         const uint8_t* m = mrow + x;
@@ -520,8 +515,7 @@ struct Renderer::Ctx {
           unsigned start = k;
           k = SkipWhile(m, k, len, 0xff);
           if (k > start) {
-            if (slen < 0) blend(x + static_cast<int>(start), y, k - start, nullptr, *cov);
-            else blend(x + static_cast<int>(start), y, k - start, cov + start, 0);
+            blend(x + static_cast<int>(start), y, k - start, cov ? cov + start : nullptr, span->cover);
           }
         }
       }
@@ -693,7 +687,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.masks.clear();
   c.maskTarget = nullptr;
   c.colorOverride = nullptr;
-  c.ras.reset();
+  c.ras.Reset();
   c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
   c.pf.attach(c.rbuf);
   c.width = width;
@@ -709,7 +703,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.cx2 = std::clamp(static_cast<int>(std::floor(x2 + 0.5)) - 1, 0, width - 1);
   c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
-  c.ras.clip_box(c.cx1, c.cy1, c.cx2 + 1, c.cy2 + 1);
+  c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
   DrawList(c, rt.root(), view, CxForm{});
   if (frame_ % 64 == 0) Trim();
 }
@@ -741,8 +735,7 @@ void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxF
     c.cy1 = y1;
     c.cx2 = x2;
     c.cy2 = y2;
-    if (x2 >= x1 && y2 >= y1) c.ras.clip_box(x1, y1, x2 + 1, y2 + 1);
-    else c.ras.clip_box(0, 0, 0, 0);
+    c.ras.SetClip(x1, y1, x2, y2);
   };
   auto pop = [&]() {
     Active& a = active.back();
@@ -942,16 +935,13 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
 
   for (size_t k = 0; k < f.fills.size(); ++k) {
     if (f.fills[k].empty()) continue;
-    c.ras.reset();
-    c.ras.filling_rule(agg::fill_non_zero);
+    c.ras.Reset();
     for (const auto& contour : f.fills[k]) {
       const auto& p = contour.pts;
       for (size_t j = 0; j + 1 < p.size(); j += 2) {
         double x = p[j], y = p[j + 1];
         m.Apply(x, y);
-        x = RasterCoord(x);
-        y = RasterCoord(y);
-        if (j == 0) c.ras.move_to_d(x, y); else c.ras.line_to_d(x, y);
+        if (j == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
       }
     }
     paint(s.fills[k]);
@@ -968,15 +958,13 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     } else {
       st.scaled = true;
       st.localWidth = w;
-      st.linear = Matrix{m.a, m.b, m.c, m.d, 0, 0};
     }
     st.startCap = ls.startCap;
     st.endCap = ls.endCap;
     st.join = ls.join;
     st.miterLimit = std::max(1.0f, ls.miterLimit);
-    c.ras.reset();
-    c.ras.filling_rule(agg::fill_non_zero);
-    for (const auto& pl : f.lines[k]) StrokePolyline(pl, m, st, c.ras);
+    c.ras.Reset();
+    for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, c.ras);
     if (ls.hasFill) paint(ls.fill);
     else {
       FillStyle solid;
