@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,56 +181,30 @@ void Raster::FillBand() {
   for (const Line& l : lines_) Deposit(l.x0, l.y0, l.x1, l.y1);
 }
 
-// One edge's share of the rows of the current band.
-void Raster::Deposit(float x0, float y0, float x1, float y1) {
-  float dir = 1;
-  if (y0 > y1) {
-    std::swap(x0, x1);
-    std::swap(y0, y1);
-    dir = -1;
-  }
-  const float bandTop = static_cast<float>(bandTop_);
-  const float bandBot = static_cast<float>(std::min(bandTop_ + bandRows_, h_));
-  if (y1 <= bandTop || y0 >= bandBot) return;
-  const float top = std::max(y0, bandTop), bot = std::min(y1, bandBot);
-  const int r0 = static_cast<int>(top);
-  const int r1 = std::min(static_cast<int>(std::ceil(bot)) - 1, bandTop_ + bandRows_ - 1);
-  if (r0 == r1) {
-    // Within one row: the common case for the short edges of flattened curves.
-    const float xa = top == y0 ? x0 : x0 + (top - y0) * ((x1 - x0) / (y1 - y0));
-    const float xb = bot == y1 ? x1 : x0 + (bot - y0) * ((x1 - x0) / (y1 - y0));
-    Cells(r0 - bandTop_, xa, xb, (bot - top) * dir);
-    return;
-  }
-  const float dxdy = (x1 - x0) / (y1 - y0);
-  float xa = top == y0 ? x0 : x0 + (top - y0) * dxdy;
-  float yt = top;
-  for (int r = r0; r <= r1; ++r) {
-    const float yb = std::min(y1, static_cast<float>(r + 1));
-    const float xb = yb == y1 ? x1 : x0 + (yb - y0) * dxdy;
-    Cells(r - bandTop_, xa, xb, (yb - yt) * dir);
-    xa = xb;
-    yt = yb;
-  }
+namespace {
+
+// Marks the blocks of columns c0..c1 as holding something.
+inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
+  const unsigned b0 = c0 / kBlock, b1 = c1 / kBlock;
+  w[b0 >> 6] |= uint64_t{1} << (b0 & 63);
+  for (unsigned b = b0 + 1; b <= b1; ++b) w[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
 // The part of an edge inside one row, from x = xa to x = xb, `d` rows high (signed by
 // direction). The running sum at pixel i must come out as d times the share of the
-// pixel right of the edge, averaged over the piece; the buffer holds its differences.
-void Raster::Cells(int row, float xa, float xb, float d) {
-  float* a = acc_.data() + static_cast<size_t>(row) * stride_;
-  const float w = static_cast<float>(w_);
-  // (Pinned: rounding may put an interpolated x a hair outside the box.)
-  const float lo = std::clamp(std::min(xa, xb), 0.0f, w), hi = std::clamp(std::max(xa, xb), 0.0f, w);
-  const int i0 = static_cast<int>(lo), i1 = static_cast<int>(hi);
+// pixel right of the edge, averaged over the piece; the row `a` holds its differences.
+// The x lie in [0, width] (a rounding hair aside), so columns up to width + 1 are touched.
+inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
+  const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
+  const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo)), i1 = static_cast<unsigned>(static_cast<int>(hi));
   if (i0 == i1 || hi - lo < 1e-4f) {
     // Inside one pixel column (or too steep to tell): the mean x decides the split.
     const float xm = 0.5f * (lo + hi);
-    const int c = static_cast<int>(xm);
+    const unsigned c = static_cast<unsigned>(static_cast<int>(xm));
     const float f = xm - static_cast<float>(c);
-    a[c] += d * (1 - f);
+    a[c] += d - d * f;
     a[c + 1] += d * f;
-    Mark(row, c, c + 1);
+    MarkBlocks(w, c, c + 1);
     return;
   }
   // Across columns i0..i1: the covered share grows quadratically in the first column,
@@ -238,7 +213,7 @@ void Raster::Cells(int row, float xa, float xb, float d) {
   const float t = static_cast<float>(i0 + 1) - lo;
   float prev = 0.5f * inv * t * t;
   a[i0] += prev;
-  for (int i = i0 + 1; i < i1; ++i) {
+  for (unsigned i = i0 + 1; i < i1; ++i) {
     const float cur = inv * (static_cast<float>(i) + 0.5f - lo);
     a[i] += cur - prev;
     prev = cur;
@@ -247,14 +222,56 @@ void Raster::Cells(int row, float xa, float xb, float d) {
   const float last = inv * ((static_cast<float>(i1) + 0.5f - lo) - 0.5f * u * u);
   a[i1] += last - prev;
   a[i1 + 1] += d - last;
-  Mark(row, i0, i1 + 1);
+  MarkBlocks(w, i0, i1 + 1);
 }
 
-void Raster::Mark(int row, int c0, int c1) {
-  uint64_t* w = bits_.data() + static_cast<size_t>(row) * words_;
-  const int b0 = c0 / kBlock, b1 = c1 / kBlock;
-  w[b0 >> 6] |= uint64_t{1} << (b0 & 63);
-  for (int b = b0 + 1; b <= b1; ++b) w[b >> 6] |= uint64_t{1} << (b & 63);
+}  // namespace
+
+// One edge's share of the rows of the current band.
+void Raster::Deposit(float x0, float y0, float x1, float y1) {
+  float dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1;
+  }
+  float top = y0, bot = y1;
+  if (!direct_) {
+    const float bandTop = static_cast<float>(bandTop_);
+    const float bandBot = static_cast<float>(std::min(bandTop_ + bandRows_, h_));
+    if (y1 <= bandTop || y0 >= bandBot) return;
+    top = std::max(y0, bandTop);
+    bot = std::min(y1, bandBot);
+  }
+  // Rows r0..r1, with top < bot inside the band.
+  const int r0 = static_cast<int>(top);
+  int r1 = static_cast<int>(bot);
+  if (static_cast<float>(r1) == bot) --r1;
+  float* a = acc_.data() + static_cast<size_t>(r0 - bandTop_) * stride_;
+  uint64_t* w = bits_.data() + static_cast<size_t>(r0 - bandTop_) * words_;
+  if (r0 >= r1) {
+    // Within one row: the common case for the short edges of flattened curves.
+    const float xa = top == y0 ? x0 : x0 + (top - y0) * ((x1 - x0) / (y1 - y0));
+    const float xb = bot == y1 ? x1 : x0 + (bot - y0) * ((x1 - x0) / (y1 - y0));
+    AddCells(a, w, xa, xb, (bot - top) * dir);
+    return;
+  }
+  const float dxdy = (x1 - x0) / (y1 - y0);
+  float xa = top == y0 ? x0 : x0 + (top - y0) * dxdy;
+  float xb = x0 + (static_cast<float>(r0 + 1) - y0) * dxdy;
+  AddCells(a, w, xa, xb, (static_cast<float>(r0 + 1) - top) * dir);
+  for (int r = r0 + 1; r < r1; ++r) {
+    a += stride_;
+    w += words_;
+    xa = xb;
+    xb = x0 + (static_cast<float>(r + 1) - y0) * dxdy;
+    AddCells(a, w, xa, xb, dir);
+  }
+  a += stride_;
+  w += words_;
+  xa = xb;
+  xb = bot == y1 ? x1 : x0 + (bot - y0) * dxdy;
+  AddCells(a, w, xa, xb, (bot - static_cast<float>(r1)) * dir);
 }
 
 namespace {
@@ -326,7 +343,11 @@ bool Raster::SweepRow(int row) {
   auto closeOpen = [&]() {
     if (open < 0) return;
     int b = open, e = std::min(next, w_);
+    // (Eight at a time: blocks on an outline's edge often start or end empty.)
+    uint64_t word;
+    while (b + 8 <= e && (std::memcpy(&word, cov + b, 8), word == 0)) b += 8;
     while (b < e && cov[b] == 0) ++b;
+    while (e - 8 >= b && (std::memcpy(&word, cov + e - 8, 8), word == 0)) e -= 8;
     while (e > b && cov[e - 1] == 0) --e;
     if (b < e) spans_.push_back({x0_ + b, e - b, cov + b, 0});
     open = -1;

@@ -54,8 +54,6 @@ class Raster {
   void Piece(float x0, float y0, float x1, float y1);
   void FillBand();
   void Deposit(float x0, float y0, float x1, float y1);
-  void Cells(int row, float xa, float xb, float d);
-  void Mark(int row, int c0, int c1);
   bool SweepRow(int row);
 
   int cx1_ = 0, cy1_ = 0, cx2_ = -1, cy2_ = -1;

@@ -1,13 +1,11 @@
 #include "player/swf/Renderer.h"
 
-#include <agg_pixfmt_rgba.h>
-#include <agg_rendering_buffer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
 
+#include "player/swf/Blend.h"
 #include "player/swf/Raster.h"
 #include "player/swf/Stroker.h"
 
@@ -31,17 +29,17 @@ struct Renderer::FlatEntry {
 };
 
 struct Renderer::SpanCache {
-  std::vector<uint8_t> bgra;  // filled when every cached pixel is opaque
   Matrix inv;
   uint64_t source = 0;        // the bitmap or ramp the pixels came from
   int x0 = 0, y0 = 0, w = 0, h = 0;
   bool built = false;
+  bool opaque = false;        // every cached pixel is
   uint64_t lastUse = 0;
-  std::vector<agg::rgba8> px;
+  std::vector<uint32_t> px;
 };
 
 struct GradientRamp {
-  agg::rgba8 lut[256];
+  uint32_t lut[256];          // premultiplied, packed as the frame buffer
 };
 
 struct Renderer::Ramp {
@@ -62,12 +60,10 @@ struct Renderer::MorphEntry {
 
 namespace {
 
-using PixFmt = agg::pixfmt_bgra32_pre;
-
-agg::rgba8 Premul(Rgba c) {
+uint32_t Premul(Rgba c) {
   unsigned a = c.a;
-  return agg::rgba8(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
-                    static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
+  return PackPixel(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
+                   static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
 }
 
 // Quarter-octave steps of scale: outlines are re-flattened only when the scale leaves its step.
@@ -193,7 +189,7 @@ double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::p
 void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
   const std::vector<GradientStop>& st = f.stops;
   if (st.empty()) {
-    for (auto& c : out.lut) c = agg::rgba8(0, 0, 0, 0);
+    for (auto& c : out.lut) c = 0;
     return;
   }
   for (int p = 0; p < 256; ++p) {
@@ -244,57 +240,62 @@ struct GradientGen {
   uint8_t type, spread;
   double focal;
 
-  // Ramp index for a gradient position t (0..1 inside the square), by spread mode.
+  // Ramp index for a position u along the ramp (256 per ramp length), by spread mode.
   template <int kSpread>
-  static int Index(double t) {
-    if (kSpread == 1) {  // reflect
-      t = std::fabs(t);
-      t -= 2 * std::floor(t * 0.5);
-      if (t > 1) t = 2 - t;
-    } else if (kSpread == 2) {  // repeat
-      t -= std::floor(t);
-    }
-    t = t > 0 ? (t < 1 ? t : 1) : 0;  // pad, and NaN to 0
-    return std::min(255, static_cast<int>(t * 256));
+  static int Index(double u) {
+    if (kSpread == 0) return u > 0 ? (u < 255 ? static_cast<int>(u) : 255) : 0;  // pad, and NaN to 0
+    // Floor without a library call; positions a billion ramps away wrap meaninglessly anyway.
+    constexpr double kFar = 1073741824.0;
+    u = u > -kFar ? (u < kFar ? u : kFar) : -kFar;
+    int f = static_cast<int>(u);
+    f -= f > u;
+    if (kSpread == 2) return f & 255;  // repeat
+    f &= 511;                          // reflect
+    return f < 256 ? f : 511 - f;
   }
 
   // One loop per gradient kind and spread mode, so the per-pixel work has no branches on
   // either.
   template <int kKind, int kSpread>
-  void Loop(agg::rgba8* out, double gx, double gy, unsigned len) const {
-    const agg::rgba8* lut = ramp->lut;
-    const double fx = focal * 16384;
-    const double fr = fx * fx - 16384.0 * 16384.0;
-    for (unsigned i = 0; i < len; ++i, gx += inv.a, gy += inv.b) {
-      double t;
-      if (kKind == 0) {
-        t = (gx + 16384) * (1.0 / 32768);
-      } else if (kKind == 1) {
-        t = std::sqrt(gx * gx + gy * gy) * (1.0 / 16384);
-      } else {
+  void Loop(uint32_t* out, double gx, double gy, unsigned len) const {
+    const uint32_t* lut = ramp->lut;
+    const double ax = inv.a, bx = inv.b;
+    if (kKind == 0) {
+      // Linear: the ramp runs along x of the square, -16384..16384.
+      double u = (gx + 16384) * (1.0 / 128);
+      const double du = ax * (1.0 / 128);
+      for (unsigned i = 0; i < len; ++i, u += du) out[i] = lut[Index<kSpread>(u)];
+    } else if (kKind == 1) {
+      // Radial: the distance from the centre, 16384 to the rim.
+      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx) out[i] = lut[Index<kSpread>(std::sqrt(gx * gx + gy * gy) * (1.0 / 64))];
+    } else {
+      const double fx = focal * 16384;
+      const double fr = fx * fx - 16384.0 * 16384.0;
+      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx) {
         // Distance along the ray from the focal point to the circle of radius 16384.
         double dx = gx - fx, dy = gy;
         double dd = dx * dx + dy * dy;
+        double u;
         if (dd < 1e-9) {
-          t = 0;
+          u = 0;
         } else {
           double fd = fx * dx;
-          double s = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
-          t = s > 1e-12 ? 1 / s : 1;
+          double q = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
+          u = q > 1e-12 ? 256 / q : 256;
         }
+        out[i] = lut[Index<kSpread>(u)];
       }
-      out[i] = lut[Index<kSpread>(t)];
     }
   }
 
   template <int kKind>
-  void BySpread(agg::rgba8* out, double gx, double gy, unsigned len) const {
+  void BySpread(uint32_t* out, double gx, double gy, unsigned len) const {
     if (spread == 1) Loop<kKind, 1>(out, gx, gy, len);
     else if (spread == 2) Loop<kKind, 2>(out, gx, gy, len);
     else Loop<kKind, 0>(out, gx, gy, len);
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
     double px = x + 0.5, py = y + 0.5;
     double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
     if (type == FillStyle::kLinear) BySpread<0>(out, gx, gy, len);
@@ -328,7 +329,7 @@ struct BitmapGen {
     return static_cast<int>(std::floor(d));
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
     double px = x + 0.5, py = y + 0.5;
     double u = inv.a * px + inv.c * py + inv.tx, v = inv.b * px + inv.d * py + inv.ty;
     if (smooth) {
@@ -354,7 +355,7 @@ struct BitmapGen {
           const uint8_t* p = static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV
                                  ? base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4
                                  : At(iu, iv);
-          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          std::memcpy(&out[i], p, 4);  // the image is already in the buffer's byte order
           continue;
         }
         const uint8_t *p00, *p10, *p01, *p11;
@@ -370,10 +371,8 @@ struct BitmapGen {
           p11 = At(iu + 1, iv + 1);
         }
         unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-        out[i] = agg::rgba8(static_cast<uint8_t>((p00[2] * w00 + p10[2] * w10 + p01[2] * w01 + p11[2] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[1] * w00 + p10[1] * w10 + p01[1] * w01 + p11[1] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[0] * w00 + p10[0] * w10 + p01[0] * w01 + p11[0] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11 + 32768) >> 16));
+        auto mix = [&](int k) { return (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16; };
+        out[i] = mix(0) | (mix(1) << 8) | (mix(2) << 16) | (static_cast<uint32_t>(mix(3)) << 24);
       }
     } else {
       for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
@@ -386,28 +385,25 @@ struct BitmapGen {
           const uint8_t* p01 = At(iu, iv + 1);
           const uint8_t* p11 = At(iu + 1, iv + 1);
           unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-          auto mix = [&](int k) {
-            return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
-          };
-          out[i] = agg::rgba8(mix(2), mix(1), mix(0), mix(3));
+          auto mix = [&](int k) { return (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16; };
+          out[i] = mix(0) | (mix(1) << 8) | (mix(2) << 16) | (static_cast<uint32_t>(mix(3)) << 24);
         } else {
-          const uint8_t* p = At(Floor(u), Floor(v));
-          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          std::memcpy(&out[i], At(Floor(u), Floor(v)), 4);
         }
       }
     }
     if (plainCx) return;
     for (unsigned i = 0; i < len; ++i) {
       // Colour transforms work on straight colour.
-      agg::rgba8& o = out[i];
-      unsigned a = o.a;
+      const uint32_t o = out[i];
+      const unsigned a = o >> 24;
       Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
       if (a) {
-        c.r = static_cast<uint8_t>(std::min(255u, o.r * 255 / a));
-        c.g = static_cast<uint8_t>(std::min(255u, o.g * 255 / a));
-        c.b = static_cast<uint8_t>(std::min(255u, o.b * 255 / a));
+        c.r = static_cast<uint8_t>(std::min(255u, ((o >> 16) & 255) * 255 / a));
+        c.g = static_cast<uint8_t>(std::min(255u, ((o >> 8) & 255) * 255 / a));
+        c.b = static_cast<uint8_t>(std::min(255u, (o & 255) * 255 / a));
       }
-      o = Premul(cx.Apply(c));
+      out[i] = Premul(cx.Apply(c));
     }
   }
 };
@@ -416,22 +412,26 @@ struct BitmapGen {
 template <class Live>
 struct CachedGen {
   const Live* live;
-  const agg::rgba8* px;
+  const uint32_t* px;
   int x0, y0, w, h;
-  const uint8_t* bgra;   // the same pixels in the frame buffer's order, when all opaque
+  bool opaque;           // every cached pixel is
 
-  bool CopyOpaque(uint8_t* dst, int x, int y, unsigned len) const {
-    if (!bgra || y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) return false;
-    std::memcpy(dst, bgra + (static_cast<size_t>(y - y0) * w + (x - x0)) * 4, len * 4);
+  bool Inside(int x, int y, unsigned len) const {
+    return y >= y0 && y < y0 + h && x >= x0 && x + static_cast<int>(len) <= x0 + w;
+  }
+
+  bool CopyOpaque(uint32_t* dst, int x, int y, unsigned len) const {
+    if (!opaque || !Inside(x, y, len)) return false;
+    std::memcpy(dst, px + static_cast<size_t>(y - y0) * w + (x - x0), len * 4);
     return true;
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
-    if (y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
+    if (!Inside(x, y, len)) {
       live->Generate(out, x, y, len);
       return;
     }
-    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * sizeof(agg::rgba8));
+    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * 4);
   }
 };
 
@@ -440,8 +440,8 @@ struct CachedGen {
 // ------------------------------------------------------------------ drawing context
 
 struct Renderer::Ctx {
-  agg::rendering_buffer rbuf;
-  PixFmt pf{rbuf};
+  uint8_t* buf = nullptr;                   // the frame buffer
+  ptrdiff_t stride = 0;
   Raster ras;
   Stroker stroker;
   int width = 0, height = 0;
@@ -451,9 +451,9 @@ struct Renderer::Ctx {
   uint8_t* maskTarget = nullptr;            // drawing a mask's coverage
   int mx0 = 0, my0 = 0, mx1 = -1, my1 = -1; // the marks made into maskTarget
   const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
-  std::vector<agg::rgba8> colors;
-  std::vector<uint8_t> covers;
+  std::vector<uint32_t> colors;
 
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(buf + y * stride); }
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
 
   // The first index from k on where m differs from v, eight bytes at a time.
@@ -522,75 +522,27 @@ struct Renderer::Ctx {
     }
   }
 
-  // Solid colour: opaque fully covered runs are stores of one 32-bit value.
-  void PaintSolid(agg::rgba8 c) {
-    if (c.a == 0 && !maskTarget) return;
-    const uint32_t packed = c.b | (c.g << 8) | (c.r << 16) | (static_cast<uint32_t>(c.a) << 24);
+  // One premultiplied colour.
+  void PaintSolid(uint32_t color) {
+    if ((color >> 24) == 0 && !maskTarget) return;
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      if (!cov && cover == 255 && c.a == 255) {
-        uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
-        std::fill_n(d, len, packed);
-        return;
-      }
-      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
-      if (cov) {
-        // Edge pixels, each with its own coverage.
-        for (unsigned i = 0; i < len; ++i) {
-          unsigned k = cov[i];
-          if (!k) continue;
-          if (k == 255 && c.a == 255) {
-            d[i] = packed;
-            continue;
-          }
-          uint32_t src = Scale(packed, k);
-          d[i] = Scale(d[i], 255 - (src >> 24)) + src;
-        }
-        return;
-      }
-      // A translucent run: d = s * cover + d * (1 - a * cover).
-      uint32_t src = Scale(packed, cover);
-      uint32_t inv = 255 - (src >> 24);
-      for (unsigned i = 0; i < len; ++i) d[i] = Scale(d[i], inv) + src;
+      uint32_t* d = Row(y) + x;
+      if (cov) BlendColorCovers(d, color, cov, len);
+      else BlendColorRun(d, color, cover, len);
     });
-  }
-
-  // All four 8-bit channels of a premultiplied pixel times k / 255, two per multiply.
-  static uint32_t Scale(uint32_t px, uint32_t k) {
-    uint32_t rb = (px & 0x00ff00ffu) * k + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    uint32_t ag = ((px >> 8) & 0x00ff00ffu) * k + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return rb | ag;
-  }
-
-  // Premultiplied colours over the frame buffer.
-  static void BlendSpan(uint8_t* dst, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
-    uint32_t* d = reinterpret_cast<uint32_t*>(dst);
-    for (unsigned i = 0; i < len; ++i) {
-      unsigned k = cov ? cov[i] : cover;
-      const agg::rgba8& s = c[i];
-      if (!k || !s.a) continue;
-      uint32_t src = s.b | (s.g << 8) | (s.r << 16) | (static_cast<uint32_t>(s.a) << 24);
-      if (k == 255 && s.a == 255) {
-        d[i] = src;
-        continue;
-      }
-      if (k != 255) src = Scale(src, k);
-      d[i] = Scale(d[i], 255 - (src >> 24)) + src;
-    }
   }
 
   template <class Gen>
   void PaintSpans(const Gen& gen) {
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      uint8_t* d = pf.row_ptr(y) + static_cast<size_t>(x) * 4;
+      uint32_t* d = Row(y) + x;
       // Fully covered runs of an opaque cached span are plain copies.
       if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
         if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
       }
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
-      BlendSpan(d, colors.data(), len, cov, cover);
+      BlendPixels(d, colors.data(), cov, cover, len);
     });
   }
 };
@@ -688,8 +640,8 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.maskTarget = nullptr;
   c.colorOverride = nullptr;
   c.ras.Reset();
-  c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
-  c.pf.attach(c.rbuf);
+  c.buf = bgra;
+  c.stride = stride;
   c.width = width;
   c.height = height;
   Matrix view = ShowAll(movie_->stage, width, height);
@@ -872,8 +824,7 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       sc->built = false;
       sc->px.clear();
       sc->px.shrink_to_fit();
-      sc->bgra.clear();
-      sc->bgra.shrink_to_fit();
+      sc->opaque = false;
       c.PaintSpans(g);
       return;
     }
@@ -881,23 +832,15 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       sc->px.resize(static_cast<size_t>(bw) * bh);
       for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
       sc->built = true;
-      if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
-        sc->bgra.resize(sc->px.size() * 4);
-        for (size_t i = 0; i < sc->px.size(); ++i) {
-          sc->bgra[i * 4] = sc->px[i].b;
-          sc->bgra[i * 4 + 1] = sc->px[i].g;
-          sc->bgra[i * 4 + 2] = sc->px[i].r;
-          sc->bgra[i * 4 + 3] = 255;
-        }
-      }
+      sc->opaque = std::all_of(sc->px.begin(), sc->px.end(), [](uint32_t p) { return (p >> 24) == 255; });
     }
-    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
+    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->opaque};
     c.PaintSpans(cg);
   };
   auto paint = [&](const FillStyle& fs) {
     current = &fs;
     if (c.maskTarget) {
-      c.PaintSolid(agg::rgba8(255, 255, 255, 255));
+      c.PaintSolid(0xffffffffu);
       return;
     }
     if (fs.type == FillStyle::kSolid) {
