@@ -279,6 +279,7 @@ namespace {
 // The running sum over one block: coverages out, the buffer zeroed behind it.
 inline float SweepBlock(float* a, uint8_t* cov, float s) {
 #if defined(__SSE2__)
+  static_assert(kBlock == 16, "four vectors of four");
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
   const __m128 zero = _mm_setzero_ps();

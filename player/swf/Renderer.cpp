@@ -51,6 +51,46 @@ struct Renderer::Ramp {
   GradientRamp ramp;
 };
 
+// The coverage one style of a shape produced, kept to be replayed when the shape is drawn
+// again exactly where it was (text and anything else that stands still).
+struct CoverageRecord {
+  struct Span {
+    int32_t y, x, len;
+    int32_t cov;  // offset into covers, or -1 - coverage for a run of one coverage
+  };
+  std::vector<Span> spans;
+  std::vector<uint8_t> covers;
+  bool complete = false;  // the whole sweep went into it
+};
+
+// Coverage records by shape, style, matrix and clip: those used in this frame, and those
+// of the frame before (dropped unless used again).
+struct Renderer::CoverCache {
+  struct Key {
+    const Shape* shape;
+    int style;  // fill k, or -1 - k for line style k
+    Matrix m;
+    int cx1, cy1, cx2, cy2;
+    double viewScale;  // non-scaling strokes depend on it
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = reinterpret_cast<uintptr_t>(k.shape) * 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(k.style);
+      for (double v : {k.m.a, k.m.b, k.m.c, k.m.d, k.m.tx, k.m.ty, k.viewScale}) {
+        uint64_t b;
+        std::memcpy(&b, &v, 8);
+        h = (h ^ b) * 0x100000001b3ull;
+      }
+      for (int v : {k.cx1, k.cy1, k.cx2, k.cy2}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<Key, CoverageRecord, Hash> now, prev;
+  size_t bytes = 0;  // held by the records of `now`
+  static constexpr size_t kBudget = 32u << 20;
+};
+
 struct Renderer::MorphEntry {
   const MorphDef* def;
   uint16_t ratio;
@@ -254,12 +294,102 @@ struct GradientGen {
     return f < 256 ? f : 511 - f;
   }
 
+#if defined(__SSE2__)
+  // Index() for four positions at once.
+  template <int kSpread>
+  static __m128i Index4(__m128 u) {
+    if (kSpread == 0) {
+      // (max returns its second operand for a NaN: NaN goes to 0.)
+      return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(u, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+    }
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i f = _mm_cvttps_epi32(u);
+    f = _mm_add_epi32(f, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(f), u)));  // floor
+    if (kSpread == 2) return _mm_and_si128(f, _mm_set1_epi32(255));
+    f = _mm_and_si128(f, _mm_set1_epi32(511));
+    return _mm_min_epi16(f, _mm_sub_epi32(_mm_set1_epi32(511), f));  // (lanes below 512)
+  }
+
+  // Linear and radial ramps four pixels at a time; returns how many pixels it did.
+  template <int kKind, int kSpread>
+  unsigned Loop4(uint32_t* out, double gx, double gy, unsigned len) const {
+    const uint32_t* lut = ramp->lut;
+    const __m128 steps = _mm_set_ps(3, 2, 1, 0);
+    unsigned i = 0;
+    alignas(16) int32_t idx[4];
+    if (kKind == 0) {
+      const __m128 u0 = _mm_set1_ps(static_cast<float>((gx + 16384) * (1.0 / 128)));
+      const __m128 du = _mm_set1_ps(static_cast<float>(inv.a * (1.0 / 128)));
+      for (; i + 4 <= len; i += 4) {
+        const __m128 u = _mm_add_ps(u0, _mm_mul_ps(du, _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    } else if (kKind == 2) {
+      // As in Loop, with the root rearranged so nothing cancels: with f the focal point,
+      // d = p - f and c = f.d, the rim lies 1 / q along d where
+      // q = (sqrt(c^2 + |d|^2 r) - c) / |d|^2 = r / (sqrt(...) + c), r = 16384^2 - f^2 > 0.
+      const float fx = static_cast<float>(focal * 16384);
+      const float r = 16384.0f * 16384.0f - fx * fx;
+      const __m128 x0 = _mm_set1_ps(static_cast<float>(gx) - fx), y0 = _mm_set1_ps(static_cast<float>(gy));
+      const __m128 dx = _mm_set1_ps(static_cast<float>(inv.a)), dy = _mm_set1_ps(static_cast<float>(inv.b));
+      const __m128 vf = _mm_set1_ps(fx), vr = _mm_set1_ps(r), k256 = _mm_set1_ps(256.0f), zero = _mm_setzero_ps();
+      const __m128 byR = _mm_set1_ps(256.0f / r);
+      for (; i + 4 <= len; i += 4) {
+        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps);
+        const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k)), y = _mm_add_ps(y0, _mm_mul_ps(dy, k));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+        const __m128 c = _mm_mul_ps(vf, x);
+        const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(c, c), _mm_mul_ps(dd, vr)));
+        const __m128 ahead = _mm_mul_ps(_mm_add_ps(root, c), byR);               // c >= 0
+        const __m128 behind = _mm_div_ps(_mm_mul_ps(dd, k256), _mm_sub_ps(root, c));  // c < 0
+        const __m128 ge = _mm_cmpge_ps(c, zero);
+        const __m128 u = _mm_or_ps(_mm_and_ps(ge, ahead), _mm_andnot_ps(ge, behind));
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    } else {
+      const __m128 x0 = _mm_set1_ps(static_cast<float>(gx)), y0 = _mm_set1_ps(static_cast<float>(gy));
+      const __m128 dx = _mm_set1_ps(static_cast<float>(inv.a)), dy = _mm_set1_ps(static_cast<float>(inv.b));
+      const __m128 scale = _mm_set1_ps(1.0f / 64);
+      for (; i + 4 <= len; i += 4) {
+        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps);
+        const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k)), y = _mm_add_ps(y0, _mm_mul_ps(dy, k));
+        const __m128 u = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y))), scale);
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    }
+    return i;
+  }
+#endif
+
   // One loop per gradient kind and spread mode, so the per-pixel work has no branches on
   // either.
   template <int kKind, int kSpread>
   void Loop(uint32_t* out, double gx, double gy, unsigned len) const {
     const uint32_t* lut = ramp->lut;
     const double ax = inv.a, bx = inv.b;
+#if defined(__SSE2__)
+    // Single precision is plenty for a 256-entry ramp, as long as the coordinates stay
+    // well inside its range.
+    if ((kKind != 2 || std::fabs(focal) < 0.99) && std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6 && std::fabs(ax) * len < 1e6 && std::fabs(bx) * len < 1e6) {
+      const unsigned done = Loop4<kKind, kSpread>(out, gx, gy, len);
+      out += done;
+      len -= done;
+      gx += ax * done;
+      gy += bx * done;
+    }
+#endif
     if (kKind == 0) {
       // Linear: the ramp runs along x of the square, -16384..16384.
       double u = (gx + 16384) * (1.0 / 128);
@@ -452,6 +582,8 @@ struct Renderer::Ctx {
   int mx0 = 0, my0 = 0, mx1 = -1, my1 = -1; // the marks made into maskTarget
   const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
   std::vector<uint32_t> colors;
+  CoverageRecord* record = nullptr;         // the sweep is written into it as well
+  const CoverageRecord* replay = nullptr;   // the sweep comes from it, not the rasteriser
 
   uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(buf + y * stride); }
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
@@ -475,51 +607,66 @@ struct Renderer::Ctx {
   // When drawing a mask, the covered pixels are marked instead.
   template <class Blend>
   void Sweep(Blend&& blend) {
-    ras.Begin();
     const uint8_t* mask = Mask();
-    int y;
-    const RasterSpan* span;
-    size_t n;
-    while (ras.NextRow(y, span, n)) {
+    auto span = [&](int y, int x, unsigned len, const uint8_t* cov, uint8_t cover) {
       const uint8_t* mrow = mask ? mask + static_cast<size_t>(y) * width : nullptr;
-      for (; n; --n, ++span) {
-        const int x = span->x;
-        const unsigned len = static_cast<unsigned>(span->len);
-        const uint8_t* cov = span->covers;
-        if (maskTarget) {
-          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
-          // the mask (and any mask around it) covers at least half of it.
-          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
-          const uint8_t* m = mrow ? mrow + x : nullptr;
-          if (!cov) {
-            if (span->cover < 128) continue;
-            if (!m) std::memset(d, 255, len);
-            else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
-          } else {
-            for (unsigned k = 0; k < len; ++k)
-              if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+      if (maskTarget) {
+        // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
+        // the mask (and any mask around it) covers at least half of it.
+        uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
+        const uint8_t* m = mrow ? mrow + x : nullptr;
+        if (!cov) {
+          if (cover < 128) return;
+          if (!m) std::memset(d, 255, len);
+          else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
+        } else {
+          for (unsigned k = 0; k < len; ++k)
+            if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+        }
+        mx0 = std::min(mx0, x);
+        mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
+        my0 = std::min(my0, y);
+        my1 = std::max(my1, y);
+        return;
+      }
+      if (!mrow) {
+        blend(x, y, len, cov, cover);
+        return;
+      }
+      const uint8_t* m = mrow + x;
+      for (unsigned k = 0; k < len;) {
+        k = SkipWhile(m, k, len, 0x00);
+        unsigned start = k;
+        k = SkipWhile(m, k, len, 0xff);
+        if (k > start) blend(x + static_cast<int>(start), y, k - start, cov ? cov + start : nullptr, cover);
+      }
+    };
+    if (replay) {
+      const uint8_t* covers = replay->covers.data();
+      for (const auto& sp : replay->spans) {
+        if (sp.cov >= 0) span(sp.y, sp.x, static_cast<unsigned>(sp.len), covers + sp.cov, 0);
+        else span(sp.y, sp.x, static_cast<unsigned>(sp.len), nullptr, static_cast<uint8_t>(-1 - sp.cov));
+      }
+      return;
+    }
+    ras.Begin();
+    int y;
+    const RasterSpan* row;
+    size_t n;
+    while (ras.NextRow(y, row, n)) {
+      for (; n; --n, ++row) {
+        if (record) {
+          int32_t at = -1 - row->cover;
+          if (row->covers) {
+            at = static_cast<int32_t>(record->covers.size());
+            record->covers.insert(record->covers.end(), row->covers, row->covers + row->len);
           }
-          mx0 = std::min(mx0, x);
-          mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
-          my0 = std::min(my0, y);
-          my1 = std::max(my1, y);
-          continue;
+          record->spans.push_back({y, row->x, row->len, at});
         }
-        if (!mrow) {
-          blend(x, y, len, cov, span->cover);
-          continue;
-        }
-        const uint8_t* m = mrow + x;
-        for (unsigned k = 0; k < len;) {
-          k = SkipWhile(m, k, len, 0x00);
-          unsigned start = k;
-          k = SkipWhile(m, k, len, 0xff);
-          if (k > start) {
-            blend(x + static_cast<int>(start), y, k - start, cov ? cov + start : nullptr, span->cover);
-          }
-        }
+        span(y, row->x, static_cast<unsigned>(row->len), row->covers, row->cover);
       }
     }
+    if (record) record->complete = true;
   }
 
   // One premultiplied colour.
@@ -633,6 +780,10 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
 
 void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   ++frame_;
+  if (!cover_) cover_ = std::make_unique<CoverCache>();
+  cover_->prev.clear();
+  std::swap(cover_->now, cover_->prev);
+  cover_->bytes = 0;
   Clear(bgra, width, height, stride, rt.background);
   if (!ctx_) ctx_ = std::make_unique<Ctx>();
   Ctx& c = *ctx_;
@@ -878,16 +1029,20 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
 
   for (size_t k = 0; k < f.fills.size(); ++k) {
     if (f.fills[k].empty()) continue;
-    c.ras.Reset();
-    for (const auto& contour : f.fills[k]) {
-      const auto& p = contour.pts;
-      for (size_t j = 0; j + 1 < p.size(); j += 2) {
-        double x = p[j], y = p[j + 1];
-        m.Apply(x, y);
-        if (j == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
+    UseCoverage(c, s, static_cast<int>(k), m);
+    if (!c.replay) {
+      c.ras.Reset();
+      for (const auto& contour : f.fills[k]) {
+        const auto& p = contour.pts;
+        for (size_t j = 0; j + 1 < p.size(); j += 2) {
+          double x = p[j], y = p[j + 1];
+          m.Apply(x, y);
+          if (j == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
+        }
       }
     }
     paint(s.fills[k]);
+    EndCoverage(c);
   }
   for (size_t k = 0; k < f.lines.size(); ++k) {
     if (f.lines[k].empty()) continue;
@@ -906,15 +1061,60 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     st.endCap = ls.endCap;
     st.join = ls.join;
     st.miterLimit = std::max(1.0f, ls.miterLimit);
-    c.ras.Reset();
-    for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, c.ras);
+    UseCoverage(c, s, -1 - static_cast<int>(k), m);
+    if (!c.replay) {
+      c.ras.Reset();
+      for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, c.ras);
+    }
     if (ls.hasFill) paint(ls.fill);
     else {
       FillStyle solid;
       solid.color = ls.color;
       paint(solid);
     }
+    EndCoverage(c);
   }
+}
+
+void Renderer::UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m) {
+  c.record = nullptr;
+  c.replay = nullptr;
+  CoverCache& cc = *cover_;
+  const CoverCache::Key key{&s, style, m, c.cx1, c.cy1, c.cx2, c.cy2, c.viewScale};
+  auto it = cc.now.find(key);
+  if (it == cc.now.end()) {
+    auto p = cc.prev.find(key);
+    if (p == cc.prev.end()) {
+      // First seen here: most things that move never come back to the same place, so
+      // only a second sighting in a row is worth recording.
+      cc.now.emplace(key, CoverageRecord{});
+      return;
+    }
+    it = cc.now.insert(cc.prev.extract(p)).position;
+    if (it->second.complete) cc.bytes += it->second.covers.size() + it->second.spans.size() * sizeof(CoverageRecord::Span);
+  }
+  CoverageRecord& r = it->second;
+  if (r.complete) {
+    c.replay = &r;
+    return;
+  }
+  if (cc.bytes > CoverCache::kBudget) return;
+  r.spans.clear();
+  r.covers.clear();
+  c.record = &r;
+}
+
+void Renderer::EndCoverage(Ctx& c) {
+  if (c.record && c.record->complete)
+    cover_->bytes += c.record->covers.size() + c.record->spans.size() * sizeof(CoverageRecord::Span);
+  c.record = nullptr;
+  c.replay = nullptr;
+}
+
+void Renderer::ForgetCoverage(const Shape* s) {
+  if (!cover_) return;
+  for (auto* map : {&cover_->now, &cover_->prev})
+    std::erase_if(*map, [&](const auto& kv) { return kv.first.shape == s; });
 }
 
 const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
@@ -982,8 +1182,9 @@ const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
       x.y1 = static_cast<int32_t>(std::lround(li(x.y1, y.y1)));
     }
   }
-  // Flattened outlines of the replaced shape must not be found for the new one.
+  // Flattened outlines and coverage of the replaced shape must not be found for the new one.
   flat_.erase(&s);
+  ForgetCoverage(&s);
   return s;
 }
 

@@ -44,6 +44,11 @@ class Renderer {
   void DrawEditText(Ctx& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
   void DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
   const FlatShape& Flatten(const Shape& s, double scale);
+  // Replays the coverage of a shape's style drawn at the same place in the frame before,
+  // or arranges for this drawing to be recorded; EndCoverage after painting.
+  void UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m);
+  void EndCoverage(Ctx& c);
+  void ForgetCoverage(const Shape* s);
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
@@ -70,6 +75,8 @@ class Renderer {
   // Bitmap fills that stay put are resampled once into device pixels and then copied.
   struct SpanCache;
   std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
+  struct CoverCache;
+  std::unique_ptr<CoverCache> cover_;
 };
 
 }  // namespace lumadex::swf
