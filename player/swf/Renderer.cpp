@@ -586,6 +586,19 @@ struct Renderer::Ctx {
   const CoverageRecord* replay = nullptr;   // the sweep comes from it, not the rasteriser
 
   uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(buf + y * stride); }
+
+  // Shapes are swept row by row, each row a buffer stride further on, which the hardware
+  // does not guess: the pixels two rows down are asked for ahead of their turn.
+  void Prefetch(int x, int y, unsigned len) const {
+#if defined(__GNUC__)
+    if (y + 4 >= height) return;
+    const uint32_t* p = Row(y + 4) + x;
+    for (unsigned i = 0; i < len; i += 16) __builtin_prefetch(p + i, 1);
+    __builtin_prefetch(p + len - 1, 1);
+#else
+    (void)x, (void)y, (void)len;
+#endif
+  }
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
 
   // The first index from k on where m differs from v, eight bytes at a time.
@@ -674,6 +687,7 @@ struct Renderer::Ctx {
     if ((color >> 24) == 0 && !maskTarget) return;
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
       uint32_t* d = Row(y) + x;
+      Prefetch(x, y, len);
       if (cov) BlendColorCovers(d, color, cov, len);
       else BlendColorRun(d, color, cover, len);
     });
@@ -687,6 +701,7 @@ struct Renderer::Ctx {
       if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
         if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
       }
+      Prefetch(x, y, len);
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
       BlendPixels(d, colors.data(), cov, cover, len);
@@ -762,18 +777,24 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
   if (!bgra || width <= 0 || height <= 0) return;
   const size_t row = static_cast<size_t>(width) * 4;
   uint64_t sig = reuse_ ? Signature(rt, width, height) : 0;
-  if (reuse_ && sig == lastSignature_ && width == lastW_ && height == lastH_ && !lastFrame_.empty()) {
+  const bool same = sig == lastSignature_ && width == lastW_ && height == lastH_;
+  if (reuse_ && kept_ && same) {
     for (int y = 0; y < height; ++y) std::memcpy(bgra + static_cast<ptrdiff_t>(y) * stride, &lastFrame_[y * row], row);
     return;
   }
   RenderFrame(rt, bgra, width, height, stride);
   if (!reuse_) {
+    kept_ = false;
     lastFrame_.clear();
     return;
   }
+  // A copy of the picture costs a read and a write of the whole buffer every frame: it
+  // is kept only once a frame repeats the one before, i.e. the picture stands still.
   lastSignature_ = sig;
   lastW_ = width;
   lastH_ = height;
+  kept_ = same;
+  if (!kept_) return;
   lastFrame_.resize(row * height);
   for (int y = 0; y < height; ++y) std::memcpy(&lastFrame_[y * row], bgra + static_cast<ptrdiff_t>(y) * stride, row);
 }

@@ -29,7 +29,8 @@ class Renderer {
   static Matrix ShowAll(const Rect& stage, int width, int height);
 
   // A frame whose display list did not change since the last one is copied from the last
-  // picture instead of drawn again (a stopped movie costs a copy). Off: always redraw.
+  // picture instead of drawn again (a stopped movie costs a copy, from its second still
+  // frame on: moving pictures are not copied aside). Off: always redraw.
   void SetReuseFrames(bool on) { reuse_ = on; }
 
   // Glyph outlines of the built-in fallback font (used by text fields without a font).
@@ -69,8 +70,9 @@ class Renderer {
   std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
   uint64_t rampSerial_ = 0;
   bool reuse_ = true;
-  uint64_t lastSignature_ = 0;
+  uint64_t lastSignature_ = 0;     // of the last frame drawn
   int lastW_ = 0, lastH_ = 0;
+  bool kept_ = false;              // lastFrame_ holds that frame
   std::vector<uint8_t> lastFrame_;
   // Bitmap fills that stay put are resampled once into device pixels and then copied.
   struct SpanCache;
