@@ -14,10 +14,9 @@ namespace lumadex::swf {
 namespace {
 
 constexpr int kBlock = 16;        // pixels per bit of the row masks
-constexpr double kLimit = 4e6;    // pinned coordinates, far outside every buffer
-
-double Pin(double v) { return v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit; }
-
+// Columns past the last pixel that edges may write: the cells of a piece are written four
+// at a time from its first column, and one more takes what is left.
+constexpr int kGuard = 5;
 uint8_t Alpha(float s) {
   const float v = std::fabs(s);
   return v >= 1.0f ? 255 : static_cast<uint8_t>(v * 255.0f + 0.5f);
@@ -35,15 +34,13 @@ void Raster::SetClip(int x1, int y1, int x2, int y2) {
 void Raster::Reset() {
   pts_.clear();
   starts_.clear();
-  open_ = 0;
   active_ = false;
 }
 
 void Raster::MoveTo(double x, double y) {
   x = Pin(x);
   y = Pin(y);
-  open_ = pts_.size();
-  starts_.push_back(static_cast<uint32_t>(open_));
+  starts_.push_back(static_cast<uint32_t>(pts_.size()));
   if (pts_.empty()) {
     minX_ = maxX_ = x;
     minY_ = maxY_ = y;
@@ -53,20 +50,6 @@ void Raster::MoveTo(double x, double y) {
     minY_ = std::min(minY_, y);
     maxY_ = std::max(maxY_, y);
   }
-  pts_.push_back({x, y});
-}
-
-void Raster::LineTo(double x, double y) {
-  if (starts_.empty()) {
-    MoveTo(x, y);
-    return;
-  }
-  x = Pin(x);
-  y = Pin(y);
-  minX_ = std::min(minX_, x);
-  maxX_ = std::max(maxX_, x);
-  minY_ = std::min(minY_, y);
-  maxY_ = std::max(maxY_, y);
   pts_.push_back({x, y});
 }
 
@@ -90,9 +73,9 @@ void Raster::Begin() {
   y0_ = by0;
   w_ = bx1 - bx0 + 1;
   h_ = by1 - by0 + 1;
-  // Two guard columns take what edges leave right of the last pixel; whole blocks so a
-  // block never reads past the row.
-  stride_ = (static_cast<size_t>(w_) + 2 + kBlock - 1) / kBlock * kBlock;
+  // Guard columns take what edges leave right of the last pixel; whole blocks so a block
+  // never reads past the row.
+  stride_ = (static_cast<size_t>(w_) + kGuard + kBlock - 1) / kBlock * kBlock;
   words_ = (stride_ / kBlock + 63) / 64;
   bandRows_ = std::min(h_, std::max(16, static_cast<int>(65536 / stride_)));
   if (acc_.size() < static_cast<size_t>(bandRows_) * stride_) acc_.resize(static_cast<size_t>(bandRows_) * stride_, 0.0f);
@@ -183,6 +166,57 @@ void Raster::FillBand() {
 
 namespace {
 
+// The part of an edge inside one row, from x = xa to x = xb, `d` rows high (signed by
+// direction). The running sum at pixel i must come out as d times the share of the
+// pixel right of the edge, averaged over the piece; the row `a` holds its differences.
+// The x lie in [0, width] (a rounding hair aside).
+//
+// With lo, hi the piece's ends, that share is (G(i + 1 - lo) - G(i + 1 - hi)) / (hi - lo),
+// G(s) the area of the unit ramp clamp(s, 0, 1) up to s; a piece too steep for the
+// division takes the share right of its middle, clamp(i + 1 - mid, 0, 1).
+#if defined(__SSE2__)
+inline __m128 RampArea(__m128 s) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 c = _mm_min_ps(_mm_max_ps(s, zero), one);
+  return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(c, c), _mm_set1_ps(0.5f)), _mm_max_ps(_mm_sub_ps(s, one), zero));
+}
+
+// Four columns at a time from the piece's first one, without branching on how many it
+// crosses (it is usually one or two).
+inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
+  const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
+  const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo));
+  const float f0 = lo - static_cast<float>(i0), f1 = hi - static_cast<float>(i0);
+  const float span = f1 - f0;
+  const bool steep = span < 1e-4f;
+  const __m128 vd = _mm_set1_ps(d);
+  const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(steep ? -1 : 0));
+  const __m128 inv = _mm_set1_ps(steep ? 0.0f : d / span);
+  const __m128 vf0 = _mm_set1_ps(f0), vf1 = _mm_set1_ps(f1), mid = _mm_set1_ps(0.5f * (f0 + f1));
+  __m128 k = _mm_set_ps(4, 3, 2, 1);
+  __m128 prev = _mm_setzero_ps();  // the share of the column before, in every lane
+  float* p = a + i0;
+  unsigned c = i0;
+  for (;;) {
+    const __m128 g = _mm_mul_ps(_mm_sub_ps(RampArea(_mm_sub_ps(k, vf0)), RampArea(_mm_sub_ps(k, vf1))), inv);
+    const __m128 m = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(k, mid), _mm_setzero_ps()), _mm_set1_ps(1.0f)), vd);
+    const __m128 cov = _mm_or_ps(_mm_and_ps(mask, m), _mm_andnot_ps(mask, g));
+    // Differences: cov - (prev, cov0, cov1, cov2).
+    const __m128 before = _mm_castsi128_ps(_mm_or_si128(_mm_slli_si128(_mm_castps_si128(cov), 4),
+                                                        _mm_srli_si128(_mm_castps_si128(prev), 12)));
+    _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_sub_ps(cov, before)));
+    prev = cov;
+    w[(c / kBlock) >> 6] |= uint64_t{1} << ((c / kBlock) & 63);
+    w[((c + 4) / kBlock) >> 6] |= uint64_t{1} << (((c + 4) / kBlock) & 63);
+    // The piece reaches past these four columns only when it ends beyond them.
+    if (_mm_cvtss_f32(k) + 3 >= f1) break;
+    k = _mm_add_ps(k, _mm_set1_ps(4.0f));
+    p += 4;
+    c += 4;
+  }
+  p[4] += d - _mm_cvtss_f32(_mm_shuffle_ps(prev, prev, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+#else
 // Marks the blocks of columns c0..c1 as holding something.
 inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
   const unsigned b0 = c0 / kBlock, b1 = c1 / kBlock;
@@ -190,15 +224,10 @@ inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
   for (unsigned b = b0 + 1; b <= b1; ++b) w[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
-// The part of an edge inside one row, from x = xa to x = xb, `d` rows high (signed by
-// direction). The running sum at pixel i must come out as d times the share of the
-// pixel right of the edge, averaged over the piece; the row `a` holds its differences.
-// The x lie in [0, width] (a rounding hair aside), so columns up to width + 1 are touched.
 inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
   const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo)), i1 = static_cast<unsigned>(static_cast<int>(hi));
   if (i0 == i1 || hi - lo < 1e-4f) {
-    // Inside one pixel column (or too steep to tell): the mean x decides the split.
     const float xm = 0.5f * (lo + hi);
     const unsigned c = static_cast<unsigned>(static_cast<int>(xm));
     const float f = xm - static_cast<float>(c);
@@ -207,8 +236,8 @@ inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
     MarkBlocks(w, c, c + 1);
     return;
   }
-  // Across columns i0..i1: the covered share grows quadratically in the first column,
-  // linearly in the middle ones, and reaches d in the last.
+  // The covered share grows quadratically in the first column, linearly in the middle
+  // ones, and reaches d in the last.
   const float inv = d / (hi - lo);
   const float t = static_cast<float>(i0 + 1) - lo;
   float prev = 0.5f * inv * t * t;
@@ -224,6 +253,7 @@ inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   a[i1 + 1] += d - last;
   MarkBlocks(w, i0, i1 + 1);
 }
+#endif
 
 }  // namespace
 
@@ -276,8 +306,9 @@ void Raster::Deposit(float x0, float y0, float x1, float y1) {
 
 namespace {
 
-// The running sum over one block: coverages out, the buffer zeroed behind it.
-inline float SweepBlock(float* a, uint8_t* cov, float s) {
+// The running sum over one block: coverages out, the buffer zeroed behind it, and a bit
+// per pixel of the block whose coverage is not zero.
+inline float SweepBlock(float* a, uint8_t* cov, float s, unsigned& inked) {
 #if defined(__SSE2__)
   static_assert(kBlock == 16, "four vectors of four");
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -294,14 +325,17 @@ inline float SweepBlock(float* a, uint8_t* cov, float s) {
     run = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
     q[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v, absMask), one), k255), half));
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(cov),
-                   _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cov), bytes);
+  inked = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xffffu;
   return _mm_cvtss_f32(run);
 #else
+  inked = 0;
   for (int i = 0; i < kBlock; ++i) {
     s += a[i];
     a[i] = 0;
     cov[i] = Alpha(s);
+    if (cov[i]) inked |= 1u << i;
   }
   return s;
 #endif
@@ -339,19 +373,14 @@ bool Raster::SweepRow(int row) {
   uint64_t* bits = bits_.data() + static_cast<size_t>(row) * words_;
   uint8_t* cov = covers_.data();
   float s = 0;
-  int next = 0;   // first column not yet handed out
-  int open = -1;  // first column of the per-pixel span being gathered
+  int next = 0;    // first column not yet handed out
+  int first = -1;  // the per-pixel span being gathered: its first and past its last
+  int last = 0;    // pixel with coverage
   auto closeOpen = [&]() {
-    if (open < 0) return;
-    int b = open, e = std::min(next, w_);
-    // (Eight at a time: blocks on an outline's edge often start or end empty.)
-    uint64_t word;
-    while (b + 8 <= e && (std::memcpy(&word, cov + b, 8), word == 0)) b += 8;
-    while (b < e && cov[b] == 0) ++b;
-    while (e - 8 >= b && (std::memcpy(&word, cov + e - 8, 8), word == 0)) e -= 8;
-    while (e > b && cov[e - 1] == 0) --e;
-    if (b < e) spans_.push_back({x0_ + b, e - b, cov + b, 0});
-    open = -1;
+    if (first < 0) return;
+    const int e = std::min(last, w_);
+    if (first < e) spans_.push_back({x0_ + first, e - first, cov + first, 0});
+    first = -1;
   };
   for (size_t wi = 0; wi < words_; ++wi) {
     uint64_t m = bits[wi];
@@ -367,8 +396,12 @@ bool Raster::SweepRow(int row) {
         const int e = std::min(x, w_);
         if (c && e > next) spans_.push_back({x0_ + next, e - next, nullptr, c});
       }
-      s = SweepBlock(a + x, cov + x, s);
-      if (open < 0) open = x;
+      unsigned inked;
+      s = SweepBlock(a + x, cov + x, s, inked);
+      if (inked) {
+        if (first < 0) first = x + std::countr_zero(inked);
+        last = x + 32 - std::countl_zero(inked);
+      }
       next = x + kBlock;
     }
   }

@@ -28,7 +28,19 @@ class Raster {
   // Device pixels. Contours close by themselves; coordinates beyond a few million pixels
   // (or not numbers) are pinned far outside every buffer.
   void MoveTo(double x, double y);
-  void LineTo(double x, double y);
+  void LineTo(double x, double y) {
+    if (starts_.empty()) {
+      MoveTo(x, y);
+      return;
+    }
+    x = Pin(x);
+    y = Pin(y);
+    minX_ = x < minX_ ? x : minX_;
+    maxX_ = x > maxX_ ? x : maxX_;
+    minY_ = y < minY_ ? y : minY_;
+    maxY_ = y > maxY_ ? y : maxY_;
+    pts_.push_back({x, y});
+  }
   bool Empty() const { return pts_.size() < 3; }
   // The outline's extent so far (meaningless when Empty).
   double MinX() const { return minX_; }
@@ -43,13 +55,16 @@ class Raster {
   bool NextRow(int& y, const RasterSpan*& spans, size_t& count);
 
  private:
+  static double Pin(double v) {
+    constexpr double kLimit = 4e6;
+    return v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
+  }
   struct Point {
     double x, y;
   };
   struct Line {
     float x0, y0, x1, y1;
   };
-  void CloseContour();
   void AddClipped(double x0, double y0, double x1, double y1);
   void Piece(float x0, float y0, float x1, float y1);
   void FillBand();
@@ -59,7 +74,6 @@ class Raster {
   int cx1_ = 0, cy1_ = 0, cx2_ = -1, cy2_ = -1;
   std::vector<Point> pts_;      // all contours, device pixels
   std::vector<uint32_t> starts_;  // where each contour begins in pts_
-  size_t open_ = 0;             // start of the contour being built
   double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 
   // The sweep: the box [x0_, x0_ + w_) x [y0_, y0_ + h_) in device pixels.

@@ -101,8 +101,9 @@ void Stroker::Join(const Vertex& at, double ax, double ay, double bx, double by,
     }
     return;
   }
-  // Round and bevel: a bevel too shallow to see is one point, the crossing.
-  if (k > 1e-12 && approx_ * (h - h * std::sqrt(k / 2)) < h / 1024) {
+  // Round and bevel: a bevel too shallow to see is one point, the crossing. (Its middle
+  // lies h cos(turn / 2) = h sqrt(k / 2) from the corner.)
+  if (k > 1e-12 && k > flatK_) {
     Emit(at.x + (nax + nbx) / k, at.y + (nay + nby) / k);
     return;
   }
@@ -144,6 +145,9 @@ void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st,
   // Arc points close enough that the chords stay within an eighth of a pixel of the circle.
   arcStep_ = std::max(2 * std::acos(half_ / (half_ + 0.125 / approx_)), kPi / kMaxArcPoints);
   arcCos_ = std::cos(arcStep_);
+  // A bevel is invisible when its middle lies within h / 1024 device pixels of the arc.
+  const double e = 1 - 1 / (1024 * approx_);
+  flatK_ = e > 0 ? 2 * e * e : 0;
   miterLimit_ = std::max(1.0, st.miterLimit);
   join_ = st.join;
 
