@@ -64,32 +64,87 @@ struct CoverageRecord {
 };
 
 // Coverage records by shape, style, matrix and clip: those used in this frame, and those
-// of the frame before (dropped unless used again).
+// of the frame before (dropped unless used again). Two open-addressed tables that trade
+// places every frame; a table is emptied by moving on its generation, and the records'
+// storage stays in its slots for the next ones.
 struct Renderer::CoverCache {
   struct Key {
-    const Shape* shape;
-    int style;  // fill k, or -1 - k for line style k
+    const Shape* shape = nullptr;
+    int style = 0;  // fill k, or -1 - k for line style k
     Matrix m;
-    int cx1, cy1, cx2, cy2;
-    double viewScale;  // non-scaling strokes depend on it
+    int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+    double viewScale = 0;  // non-scaling strokes depend on it
     bool operator==(const Key&) const = default;
   };
-  struct Hash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = reinterpret_cast<uintptr_t>(k.shape) * 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(k.style);
-      for (double v : {k.m.a, k.m.b, k.m.c, k.m.d, k.m.tx, k.m.ty, k.viewScale}) {
-        uint64_t b;
-        std::memcpy(&b, &v, 8);
-        h = (h ^ b) * 0x100000001b3ull;
+  struct Slot {
+    Key key;
+    CoverageRecord rec;
+  };
+  // What a probe looks at, kept apart from the slots so that probing stays in cache.
+  struct Tag {
+    uint64_t gen = 0;  // the slot is in use when it matches its table's
+    uint64_t hash = 0;
+  };
+  struct Table {
+    std::vector<Tag> tags = std::vector<Tag>(64);  // a power of two, at most half in use
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    uint64_t gen = 1;
+    size_t count = 0;
+    // The index of the slot holding `key`, or of the free one where it would go.
+    size_t Find(const Key& key, uint64_t hash) const {
+      const size_t mask = tags.size() - 1;
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Tag& t = tags[i];
+        if (t.gen != gen || (t.hash == hash && slots[i].key == key)) return i;
       }
-      for (int v : {k.cx1, k.cy1, k.cx2, k.cy2}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
-      return static_cast<size_t>(h ^ (h >> 29));
+    }
+    bool Holds(size_t i) const { return tags[i].gen == gen; }
+    void Take(size_t i, uint64_t hash) {
+      tags[i] = {gen, hash};
+      ++count;
+    }
+    void Grow() {
+      std::vector<Tag> oldTags(tags.size() * 2);
+      std::vector<Slot> oldSlots(slots.size() * 2);
+      oldTags.swap(tags);
+      oldSlots.swap(slots);
+      for (size_t i = 0; i < oldTags.size(); ++i) {
+        if (oldTags[i].gen != gen) continue;
+        const size_t d = Find(oldSlots[i].key, oldTags[i].hash);
+        tags[d] = oldTags[i];
+        slots[d] = std::move(oldSlots[i]);
+      }
     }
   };
-  std::unordered_map<Key, CoverageRecord, Hash> now, prev;
+  static uint64_t HashOf(const Key& k) {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.shape) * 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(k.style);
+    for (double v : {k.m.a, k.m.b, k.m.c, k.m.d, k.m.tx, k.m.ty, k.viewScale}) {
+      uint64_t b;
+      std::memcpy(&b, &v, 8);
+      h = (h ^ b) * 0x100000001b3ull;
+    }
+    for (int v : {k.cx1, k.cy1, k.cx2, k.cy2}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+    // Whole-number matrices leave the low bits alike: mix everything into them.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+  Table now, prev;
   size_t bytes = 0;  // held by the records of `now`
   static constexpr size_t kBudget = 32u << 20;
+  static constexpr size_t kSpare = 64u << 10;  // record storage kept in a slot for reuse
+
+  void NextFrame() {
+    std::swap(now, prev);
+    ++now.gen;
+    now.count = 0;
+    bytes = 0;
+    while (now.tags.size() < 2 * prev.count + 64) now.Grow();  // (empty: only resized)
+  }
 };
+
 
 struct Renderer::MorphEntry {
   const MorphDef* def;
@@ -802,9 +857,7 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
 void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   ++frame_;
   if (!cover_) cover_ = std::make_unique<CoverCache>();
-  cover_->prev.clear();
-  std::swap(cover_->now, cover_->prev);
-  cover_->bytes = 0;
+  cover_->NextFrame();
   Clear(bgra, width, height, stride, rt.background);
   if (!ctx_) ctx_ = std::make_unique<Ctx>();
   Ctx& c = *ctx_;
@@ -1102,19 +1155,29 @@ void Renderer::UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m) {
   c.replay = nullptr;
   CoverCache& cc = *cover_;
   const CoverCache::Key key{&s, style, m, c.cx1, c.cy1, c.cx2, c.cy2, c.viewScale};
-  auto it = cc.now.find(key);
-  if (it == cc.now.end()) {
-    auto p = cc.prev.find(key);
-    if (p == cc.prev.end()) {
+  const uint64_t hash = CoverCache::HashOf(key);
+  if (2 * (cc.now.count + 1) > cc.now.tags.size()) cc.now.Grow();
+  const size_t at = cc.now.Find(key, hash);
+  CoverCache::Slot& slot = cc.now.slots[at];
+  if (!cc.now.Holds(at)) {
+    const size_t was = cc.prev.Find(key, hash);
+    CoverCache::Slot& old = cc.prev.slots[was];
+    cc.now.Take(at, hash);
+    slot.key = key;
+    if (cc.prev.Holds(was)) {
+      // (The old slot keeps whatever was here: the key is found in this table from now on.)
+      std::swap(slot.rec, old.rec);
+      if (slot.rec.complete) cc.bytes += slot.rec.covers.size() + slot.rec.spans.size() * sizeof(CoverageRecord::Span);
+    } else {
       // First seen here: most things that move never come back to the same place, so
       // only a second sighting in a row is worth recording.
-      cc.now.emplace(key, CoverageRecord{});
+      slot.rec.complete = false;
+      if (slot.rec.covers.capacity() > CoverCache::kSpare) slot.rec.covers = {};
+      if (slot.rec.spans.capacity() * sizeof(CoverageRecord::Span) > CoverCache::kSpare) slot.rec.spans = {};
       return;
     }
-    it = cc.now.insert(cc.prev.extract(p)).position;
-    if (it->second.complete) cc.bytes += it->second.covers.size() + it->second.spans.size() * sizeof(CoverageRecord::Span);
   }
-  CoverageRecord& r = it->second;
+  CoverageRecord& r = slot.rec;
   if (r.complete) {
     c.replay = &r;
     return;
@@ -1134,8 +1197,15 @@ void Renderer::EndCoverage(Ctx& c) {
 
 void Renderer::ForgetCoverage(const Shape* s) {
   if (!cover_) return;
-  for (auto* map : {&cover_->now, &cover_->prev})
-    std::erase_if(*map, [&](const auto& kv) { return kv.first.shape == s; });
+  for (auto* t : {&cover_->now, &cover_->prev})
+    for (size_t i = 0; i < t->slots.size(); ++i) {
+      auto& slot = t->slots[i];
+      if (t->Holds(i) && slot.key.shape == s) {
+        slot.rec.complete = false;
+        slot.rec.spans.clear();
+        slot.rec.covers.clear();
+      }
+    }
 }
 
 const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
