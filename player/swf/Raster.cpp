@@ -106,6 +106,12 @@ void Raster::Begin() {
   row_ = 0;
   if (!direct_) {
     if (lines_.empty()) return;
+    // Bands take their edges from the top down: each edge joins the band where it starts
+    // and leaves after the band where it ends, so no band looks at all of them.
+    std::sort(lines_.begin(), lines_.end(),
+              [](const Line& a, const Line& b) { return std::min(a.y0, a.y1) < std::min(b.y0, b.y1); });
+    nextLine_ = 0;
+    activeLines_.clear();
     bandTop_ = -bandRows_;
     row_ = bandRows_;
   }
@@ -161,7 +167,16 @@ void Raster::Piece(float x0, float y0, float x1, float y1) {
 }
 
 void Raster::FillBand() {
-  for (const Line& l : lines_) Deposit(l.x0, l.y0, l.x1, l.y1);
+  const float bandBot = static_cast<float>(std::min(bandTop_ + bandRows_, h_));
+  while (nextLine_ < lines_.size() && std::min(lines_[nextLine_].y0, lines_[nextLine_].y1) < bandBot)
+    activeLines_.push_back(static_cast<uint32_t>(nextLine_++));
+  size_t keep = 0;
+  for (uint32_t i : activeLines_) {
+    const Line& l = lines_[i];
+    Deposit(l.x0, l.y0, l.x1, l.y1);
+    if (std::max(l.y0, l.y1) > bandBot) activeLines_[keep++] = i;
+  }
+  activeLines_.resize(keep);
 }
 
 namespace {

@@ -79,6 +79,8 @@ class Raster {
   // The sweep: the box [x0_, x0_ + w_) x [y0_, y0_ + h_) in device pixels.
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
   std::vector<Line> lines_;     // clipped into the box, box coordinates
+  size_t nextLine_ = 0;         // the first of lines_ (by top) no band has taken yet
+  std::vector<uint32_t> activeLines_;  // those reaching into the current band
   int bandTop_ = 0, bandRows_ = 0, row_ = 0;  // the band in the buffer and the next row
   size_t stride_ = 0, words_ = 0;
   std::vector<float> acc_;      // bandRows_ x stride_, all zero between sweeps
