@@ -78,8 +78,9 @@ void Raster::Begin() {
   stride_ = (static_cast<size_t>(w_) + kGuard + kBlock - 1) / kBlock * kBlock;
   words_ = (stride_ / kBlock + 63) / 64;
   bandRows_ = std::min(h_, std::max(16, static_cast<int>(65536 / stride_)));
-  if (acc_.size() < static_cast<size_t>(bandRows_) * stride_) acc_.resize(static_cast<size_t>(bandRows_) * stride_, 0.0f);
-  if (bits_.size() < static_cast<size_t>(bandRows_) * words_) bits_.resize(static_cast<size_t>(bandRows_) * words_, 0);
+  const size_t rows = static_cast<size_t>(bandRows_);
+  if (acc_.size() < rows * stride_) acc_.resize(rows * stride_, 0.0f);
+  if (bits_.size() < rows * words_) bits_.resize(rows * words_, 0);
   if (covers_.size() < stride_) covers_.resize(stride_);
   // An outline in one band goes straight into the buffer; taller ones keep their edges
   // for the bands to come.
@@ -153,8 +154,8 @@ void Raster::AddClipped(double x0, double y0, double x1, double y1) {
   for (int k = 1; k <= n; ++k) {
     const double qy = ys[k];
     const double qx = k == n ? x1 : x0 + (x1 - x0) * ((qy - y0) / (y1 - y0));
-    Piece(static_cast<float>(std::clamp(px, 0.0, w)), static_cast<float>(py), static_cast<float>(std::clamp(qx, 0.0, w)),
-             static_cast<float>(qy));
+    Piece(static_cast<float>(std::clamp(px, 0.0, w)), static_cast<float>(py),
+          static_cast<float>(std::clamp(qx, 0.0, w)), static_cast<float>(qy));
     px = qx;
     py = qy;
   }

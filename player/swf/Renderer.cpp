@@ -437,7 +437,9 @@ struct GradientGen {
 #if defined(__SSE2__)
     // Single precision is plenty for a 256-entry ramp, as long as the coordinates stay
     // well inside its range.
-    if ((kKind != 2 || std::fabs(focal) < 0.99) && std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6 && std::fabs(ax) * len < 1e6 && std::fabs(bx) * len < 1e6) {
+    const bool inRange =
+        std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6 && std::fabs(ax) * len < 1e6 && std::fabs(bx) * len < 1e6;
+    if (inRange && (kKind != 2 || std::fabs(focal) < 0.99)) {
       const unsigned done = Loop4<kKind, kSpread>(out, gx, gy, len);
       out += done;
       len -= done;
@@ -452,7 +454,8 @@ struct GradientGen {
       for (unsigned i = 0; i < len; ++i, u += du) out[i] = lut[Index<kSpread>(u)];
     } else if (kKind == 1) {
       // Radial: the distance from the centre, 16384 to the rim.
-      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx) out[i] = lut[Index<kSpread>(std::sqrt(gx * gx + gy * gy) * (1.0 / 64))];
+      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx)
+        out[i] = lut[Index<kSpread>(std::sqrt(gx * gx + gy * gy) * (1.0 / 64))];
     } else {
       const double fx = focal * 16384;
       const double fr = fx * fx - 16384.0 * 16384.0;
@@ -530,12 +533,15 @@ struct BitmapGen {
     const uint8_t* base = img->bgra.data();
     const size_t stride = static_cast<size_t>(w) * 4;
     if (fixedOk) {
-      int32_t fu = static_cast<int32_t>(std::floor(u * 65536)), fv = static_cast<int32_t>(std::floor(v * 65536));
-      const int32_t du = static_cast<int32_t>(inv.a * 65536), dv = static_cast<int32_t>(inv.b * 65536);
+      // (Unsigned: the step past the last sample may leave the int range.)
+      uint32_t fu = static_cast<uint32_t>(static_cast<int32_t>(std::floor(u * 65536)));
+      uint32_t fv = static_cast<uint32_t>(static_cast<int32_t>(std::floor(v * 65536)));
+      const uint32_t du = static_cast<uint32_t>(static_cast<int32_t>(inv.a * 65536));
+      const uint32_t dv = static_cast<uint32_t>(static_cast<int32_t>(inv.b * 65536));
       const unsigned lastU = static_cast<unsigned>(w - (smooth ? 1 : 0)), lastV = static_cast<unsigned>(h - (smooth ? 1 : 0));
       for (unsigned i = 0; i < len; ++i, fu += du, fv += dv) {
-        int iu = fu >> 16, iv = fv >> 16;
-        unsigned ax = (static_cast<uint32_t>(fu) >> 8) & 255, ay = (static_cast<uint32_t>(fv) >> 8) & 255;
+        const int iu = static_cast<int32_t>(fu) >> 16, iv = static_cast<int32_t>(fv) >> 16;
+        const unsigned ax = (fu >> 8) & 255, ay = (fv >> 8) & 255;
         if (!smooth) {
           const uint8_t* p = static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV
                                  ? base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4

@@ -1,7 +1,8 @@
 #pragma once
-// Draws a Runtime's display list into a 32-bit BGRA frame buffer with AGG's scanline
-// rasteriser. Keeps caches of what shapes become at a given scale (flattened outlines),
-// gradient ramps and decoded bitmaps, so a frame costs what it draws.
+// Draws a Runtime's display list into a 32-bit BGRA frame buffer with the engine's own
+// coverage rasteriser (Raster.h). Keeps caches of what shapes become at a given scale
+// (flattened outlines), gradient ramps, decoded bitmaps, and the coverage of whatever
+// stands still from one frame to the next, so a frame costs what changes in it.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>

@@ -135,7 +135,8 @@ void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st,
   }
   if (v_.empty()) return;
   bool closed = pl.closed && v_.size() >= 3;
-  if (closed && std::fabs(v_.front().x - v_.back().x) < eps && std::fabs(v_.front().y - v_.back().y) < eps) v_.pop_back();
+  if (closed && std::fabs(v_.front().x - v_.back().x) < eps && std::fabs(v_.front().y - v_.back().y) < eps)
+    v_.pop_back();
   if (v_.size() < 3) closed = false;
 
   ras_ = &ras;
@@ -174,7 +175,8 @@ void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st,
   if (!closed) {
     first_ = true;
     Cap(v_[0], v_[0].ux, v_[0].uy, st.startCap);
-    for (size_t i = 1; i + 1 < n; ++i) Join(v_[i], v_[i - 1].ux, v_[i - 1].uy, v_[i].ux, v_[i].uy, v_[i - 1].len, v_[i].len);
+    for (size_t i = 1; i + 1 < n; ++i)
+      Join(v_[i], v_[i - 1].ux, v_[i - 1].uy, v_[i].ux, v_[i].uy, v_[i - 1].len, v_[i].len);
     Cap(v_[n - 1], -v_[n - 2].ux, -v_[n - 2].uy, st.endCap);
     for (size_t i = n - 2; i >= 1; --i)
       Join(v_[i], -v_[i].ux, -v_[i].uy, -v_[i - 1].ux, -v_[i - 1].uy, v_[i].len, v_[i - 1].len);

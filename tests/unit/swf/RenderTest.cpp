@@ -243,6 +243,16 @@ TEST(SwfRender, BitmapFillsClipRepeatAndSmooth) {
   });
   EXPECT_COLOR(rot, 5, 5, kBlack, 0);
   EXPECT_COLOR(rot, 5, 15, kWhite, 0);
+  // Shrunk far below a pixel: 44 / 65536 twips a bitmap pixel, so one device pixel steps
+  // 29789 bitmap pixels, and the top left sample, bitmap pixel 14894 of the repeated pair,
+  // is black. (The stepping once overflowed past the last sample of such a span.)
+  Frame tiny = One([&](MovieWriter& w) {
+    const Matrix m = Matrix::Scale(44.0 / 65536, 44.0 / 65536);
+    ShapeBuilder s;
+    s.SetFill1(s.AddFill(BitmapFill(w.DefineBitsLossless(2, 1, bw, false), m, true, false))).Rect(0, 0, 20, 20);
+    PlaceShape(w, s, 1);
+  });
+  EXPECT_COLOR(tiny, 0, 0, kBlack, 0);
 }
 
 // ------------------------------------------------------------------ strokes
