@@ -1,15 +1,12 @@
 #include "player/swf/Renderer.h"
 
-#include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
-#include <agg_rendering_buffer.h>
-#include <agg_scanline_p.h>
-
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
 
+#include "player/swf/Blend.h"
+#include "player/swf/Raster.h"
 #include "player/swf/Stroker.h"
 
 namespace lumadex::swf {
@@ -32,17 +29,17 @@ struct Renderer::FlatEntry {
 };
 
 struct Renderer::SpanCache {
-  std::vector<uint8_t> bgra;  // filled when every cached pixel is opaque
   Matrix inv;
   uint64_t source = 0;        // the bitmap or ramp the pixels came from
   int x0 = 0, y0 = 0, w = 0, h = 0;
   bool built = false;
+  bool opaque = false;        // every cached pixel is
   uint64_t lastUse = 0;
-  std::vector<agg::rgba8> px;
+  std::vector<uint32_t> px;
 };
 
 struct GradientRamp {
-  agg::rgba8 lut[256];
+  uint32_t lut[256];          // premultiplied, packed as the frame buffer
 };
 
 struct Renderer::Ramp {
@@ -54,6 +51,101 @@ struct Renderer::Ramp {
   GradientRamp ramp;
 };
 
+// The coverage one style of a shape produced, kept to be replayed when the shape is drawn
+// again exactly where it was (text and anything else that stands still).
+struct CoverageRecord {
+  struct Span {
+    int32_t y, x, len;
+    int32_t cov;  // offset into covers, or -1 - coverage for a run of one coverage
+  };
+  std::vector<Span> spans;
+  std::vector<uint8_t> covers;
+  bool complete = false;  // the whole sweep went into it
+};
+
+// Coverage records by shape, style, matrix and clip: those used in this frame, and those
+// of the frame before (dropped unless used again). Two open-addressed tables that trade
+// places every frame; a table is emptied by moving on its generation, and the records'
+// storage stays in its slots for the next ones.
+struct Renderer::CoverCache {
+  struct Key {
+    const Shape* shape = nullptr;
+    int style = 0;  // fill k, or -1 - k for line style k
+    Matrix m;
+    int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+    double viewScale = 0;  // non-scaling strokes depend on it
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key;
+    CoverageRecord rec;
+  };
+  // What a probe looks at, kept apart from the slots so that probing stays in cache.
+  struct Tag {
+    uint64_t gen = 0;  // the slot is in use when it matches its table's
+    uint64_t hash = 0;
+  };
+  struct Table {
+    std::vector<Tag> tags = std::vector<Tag>(64);  // a power of two, at most half in use
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    uint64_t gen = 1;
+    size_t count = 0;
+    // The index of the slot holding `key`, or of the free one where it would go.
+    size_t Find(const Key& key, uint64_t hash) const {
+      const size_t mask = tags.size() - 1;
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Tag& t = tags[i];
+        if (t.gen != gen || (t.hash == hash && slots[i].key == key)) return i;
+      }
+    }
+    bool Holds(size_t i) const { return tags[i].gen == gen; }
+    void Take(size_t i, uint64_t hash) {
+      tags[i] = {gen, hash};
+      ++count;
+    }
+    void Grow() {
+      std::vector<Tag> oldTags(tags.size() * 2);
+      std::vector<Slot> oldSlots(slots.size() * 2);
+      oldTags.swap(tags);
+      oldSlots.swap(slots);
+      for (size_t i = 0; i < oldTags.size(); ++i) {
+        if (oldTags[i].gen != gen) continue;
+        const size_t d = Find(oldSlots[i].key, oldTags[i].hash);
+        tags[d] = oldTags[i];
+        slots[d] = std::move(oldSlots[i]);
+      }
+    }
+  };
+  static uint64_t HashOf(const Key& k) {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.shape) * 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(k.style);
+    for (double v : {k.m.a, k.m.b, k.m.c, k.m.d, k.m.tx, k.m.ty, k.viewScale}) {
+      uint64_t b;
+      std::memcpy(&b, &v, 8);
+      h = (h ^ b) * 0x100000001b3ull;
+    }
+    for (int v : {k.cx1, k.cy1, k.cx2, k.cy2}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+    // Whole-number matrices leave the low bits alike: mix everything into them.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+  Table now, prev;
+  size_t bytes = 0;  // held by the records of `now`
+  static constexpr size_t kBudget = 32u << 20;
+  static constexpr size_t kSpare = 64u << 10;  // record storage kept in a slot for reuse
+
+  void NextFrame() {
+    std::swap(now, prev);
+    ++now.gen;
+    now.count = 0;
+    bytes = 0;
+    while (now.tags.size() < 2 * prev.count + 64) now.Grow();  // (empty: only resized)
+  }
+};
+
+
 struct Renderer::MorphEntry {
   const MorphDef* def;
   uint16_t ratio;
@@ -63,13 +155,10 @@ struct Renderer::MorphEntry {
 
 namespace {
 
-using PixFmt = agg::pixfmt_bgra32_pre;
-using Ras = agg::rasterizer_scanline_aa<>;
-
-agg::rgba8 Premul(Rgba c) {
+uint32_t Premul(Rgba c) {
   unsigned a = c.a;
-  return agg::rgba8(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
-                    static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
+  return PackPixel(static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
+                   static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
 }
 
 // Quarter-octave steps of scale: outlines are re-flattened only when the scale leaves its step.
@@ -195,7 +284,7 @@ double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::p
 void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
   const std::vector<GradientStop>& st = f.stops;
   if (st.empty()) {
-    for (auto& c : out.lut) c = agg::rgba8(0, 0, 0, 0);
+    for (auto& c : out.lut) c = 0;
     return;
   }
   for (int p = 0; p < 256; ++p) {
@@ -246,57 +335,155 @@ struct GradientGen {
   uint8_t type, spread;
   double focal;
 
-  // Ramp index for a gradient position t (0..1 inside the square), by spread mode.
+  // Ramp index for a position u along the ramp (256 per ramp length), by spread mode.
   template <int kSpread>
-  static int Index(double t) {
-    if (kSpread == 1) {  // reflect
-      t = std::fabs(t);
-      t -= 2 * std::floor(t * 0.5);
-      if (t > 1) t = 2 - t;
-    } else if (kSpread == 2) {  // repeat
-      t -= std::floor(t);
-    }
-    t = t > 0 ? (t < 1 ? t : 1) : 0;  // pad, and NaN to 0
-    return std::min(255, static_cast<int>(t * 256));
+  static int Index(double u) {
+    if (kSpread == 0) return u > 0 ? (u < 255 ? static_cast<int>(u) : 255) : 0;  // pad, and NaN to 0
+    // Floor without a library call; positions a billion ramps away wrap meaninglessly anyway.
+    constexpr double kFar = 1073741824.0;
+    u = u > -kFar ? (u < kFar ? u : kFar) : -kFar;
+    int f = static_cast<int>(u);
+    f -= f > u;
+    if (kSpread == 2) return f & 255;  // repeat
+    f &= 511;                          // reflect
+    return f < 256 ? f : 511 - f;
   }
+
+#if defined(__SSE2__)
+  // Index() for four positions at once.
+  template <int kSpread>
+  static __m128i Index4(__m128 u) {
+    if (kSpread == 0) {
+      // (max returns its second operand for a NaN: NaN goes to 0.)
+      return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(u, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+    }
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i f = _mm_cvttps_epi32(u);
+    f = _mm_add_epi32(f, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(f), u)));  // floor
+    if (kSpread == 2) return _mm_and_si128(f, _mm_set1_epi32(255));
+    f = _mm_and_si128(f, _mm_set1_epi32(511));
+    return _mm_min_epi16(f, _mm_sub_epi32(_mm_set1_epi32(511), f));  // (lanes below 512)
+  }
+
+  // Linear and radial ramps four pixels at a time; returns how many pixels it did.
+  template <int kKind, int kSpread>
+  unsigned Loop4(uint32_t* out, double gx, double gy, unsigned len) const {
+    const uint32_t* lut = ramp->lut;
+    const __m128 steps = _mm_set_ps(3, 2, 1, 0);
+    unsigned i = 0;
+    alignas(16) int32_t idx[4];
+    if (kKind == 0) {
+      const __m128 u0 = _mm_set1_ps(static_cast<float>((gx + 16384) * (1.0 / 128)));
+      const __m128 du = _mm_set1_ps(static_cast<float>(inv.a * (1.0 / 128)));
+      for (; i + 4 <= len; i += 4) {
+        const __m128 u = _mm_add_ps(u0, _mm_mul_ps(du, _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    } else if (kKind == 2) {
+      // As in Loop, with the root rearranged so nothing cancels: with f the focal point,
+      // d = p - f and c = f.d, the rim lies 1 / q along d where
+      // q = (sqrt(c^2 + |d|^2 r) - c) / |d|^2 = r / (sqrt(...) + c), r = 16384^2 - f^2 > 0.
+      const float fx = static_cast<float>(focal * 16384);
+      const float r = 16384.0f * 16384.0f - fx * fx;
+      const __m128 x0 = _mm_set1_ps(static_cast<float>(gx) - fx), y0 = _mm_set1_ps(static_cast<float>(gy));
+      const __m128 dx = _mm_set1_ps(static_cast<float>(inv.a)), dy = _mm_set1_ps(static_cast<float>(inv.b));
+      const __m128 vf = _mm_set1_ps(fx), vr = _mm_set1_ps(r), k256 = _mm_set1_ps(256.0f), zero = _mm_setzero_ps();
+      const __m128 byR = _mm_set1_ps(256.0f / r);
+      for (; i + 4 <= len; i += 4) {
+        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps);
+        const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k)), y = _mm_add_ps(y0, _mm_mul_ps(dy, k));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+        const __m128 c = _mm_mul_ps(vf, x);
+        const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(c, c), _mm_mul_ps(dd, vr)));
+        const __m128 ahead = _mm_mul_ps(_mm_add_ps(root, c), byR);               // c >= 0
+        const __m128 behind = _mm_div_ps(_mm_mul_ps(dd, k256), _mm_sub_ps(root, c));  // c < 0
+        const __m128 ge = _mm_cmpge_ps(c, zero);
+        const __m128 u = _mm_or_ps(_mm_and_ps(ge, ahead), _mm_andnot_ps(ge, behind));
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    } else {
+      const __m128 x0 = _mm_set1_ps(static_cast<float>(gx)), y0 = _mm_set1_ps(static_cast<float>(gy));
+      const __m128 dx = _mm_set1_ps(static_cast<float>(inv.a)), dy = _mm_set1_ps(static_cast<float>(inv.b));
+      const __m128 scale = _mm_set1_ps(1.0f / 64);
+      for (; i + 4 <= len; i += 4) {
+        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps);
+        const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k)), y = _mm_add_ps(y0, _mm_mul_ps(dy, k));
+        const __m128 u = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y))), scale);
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
+        out[i] = lut[idx[0]];
+        out[i + 1] = lut[idx[1]];
+        out[i + 2] = lut[idx[2]];
+        out[i + 3] = lut[idx[3]];
+      }
+    }
+    return i;
+  }
+#endif
 
   // One loop per gradient kind and spread mode, so the per-pixel work has no branches on
   // either.
   template <int kKind, int kSpread>
-  void Loop(agg::rgba8* out, double gx, double gy, unsigned len) const {
-    const agg::rgba8* lut = ramp->lut;
-    const double fx = focal * 16384;
-    const double fr = fx * fx - 16384.0 * 16384.0;
-    for (unsigned i = 0; i < len; ++i, gx += inv.a, gy += inv.b) {
-      double t;
-      if (kKind == 0) {
-        t = (gx + 16384) * (1.0 / 32768);
-      } else if (kKind == 1) {
-        t = std::sqrt(gx * gx + gy * gy) * (1.0 / 16384);
-      } else {
+  void Loop(uint32_t* out, double gx, double gy, unsigned len) const {
+    const uint32_t* lut = ramp->lut;
+    const double ax = inv.a, bx = inv.b;
+#if defined(__SSE2__)
+    // Single precision is plenty for a 256-entry ramp, as long as the coordinates stay
+    // well inside its range.
+    const bool inRange =
+        std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6 && std::fabs(ax) * len < 1e6 && std::fabs(bx) * len < 1e6;
+    if (inRange && (kKind != 2 || std::fabs(focal) < 0.99)) {
+      const unsigned done = Loop4<kKind, kSpread>(out, gx, gy, len);
+      out += done;
+      len -= done;
+      gx += ax * done;
+      gy += bx * done;
+    }
+#endif
+    if (kKind == 0) {
+      // Linear: the ramp runs along x of the square, -16384..16384.
+      double u = (gx + 16384) * (1.0 / 128);
+      const double du = ax * (1.0 / 128);
+      for (unsigned i = 0; i < len; ++i, u += du) out[i] = lut[Index<kSpread>(u)];
+    } else if (kKind == 1) {
+      // Radial: the distance from the centre, 16384 to the rim.
+      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx)
+        out[i] = lut[Index<kSpread>(std::sqrt(gx * gx + gy * gy) * (1.0 / 64))];
+    } else {
+      const double fx = focal * 16384;
+      const double fr = fx * fx - 16384.0 * 16384.0;
+      for (unsigned i = 0; i < len; ++i, gx += ax, gy += bx) {
         // Distance along the ray from the focal point to the circle of radius 16384.
         double dx = gx - fx, dy = gy;
         double dd = dx * dx + dy * dy;
+        double u;
         if (dd < 1e-9) {
-          t = 0;
+          u = 0;
         } else {
           double fd = fx * dx;
-          double s = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
-          t = s > 1e-12 ? 1 / s : 1;
+          double q = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * fr))) / dd;
+          u = q > 1e-12 ? 256 / q : 256;
         }
+        out[i] = lut[Index<kSpread>(u)];
       }
-      out[i] = lut[Index<kSpread>(t)];
     }
   }
 
   template <int kKind>
-  void BySpread(agg::rgba8* out, double gx, double gy, unsigned len) const {
+  void BySpread(uint32_t* out, double gx, double gy, unsigned len) const {
     if (spread == 1) Loop<kKind, 1>(out, gx, gy, len);
     else if (spread == 2) Loop<kKind, 2>(out, gx, gy, len);
     else Loop<kKind, 0>(out, gx, gy, len);
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
     double px = x + 0.5, py = y + 0.5;
     double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
     if (type == FillStyle::kLinear) BySpread<0>(out, gx, gy, len);
@@ -330,7 +517,7 @@ struct BitmapGen {
     return static_cast<int>(std::floor(d));
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
     double px = x + 0.5, py = y + 0.5;
     double u = inv.a * px + inv.c * py + inv.tx, v = inv.b * px + inv.d * py + inv.ty;
     if (smooth) {
@@ -346,17 +533,20 @@ struct BitmapGen {
     const uint8_t* base = img->bgra.data();
     const size_t stride = static_cast<size_t>(w) * 4;
     if (fixedOk) {
-      int32_t fu = static_cast<int32_t>(std::floor(u * 65536)), fv = static_cast<int32_t>(std::floor(v * 65536));
-      const int32_t du = static_cast<int32_t>(inv.a * 65536), dv = static_cast<int32_t>(inv.b * 65536);
+      // (Unsigned: the step past the last sample may leave the int range.)
+      uint32_t fu = static_cast<uint32_t>(static_cast<int32_t>(std::floor(u * 65536)));
+      uint32_t fv = static_cast<uint32_t>(static_cast<int32_t>(std::floor(v * 65536)));
+      const uint32_t du = static_cast<uint32_t>(static_cast<int32_t>(inv.a * 65536));
+      const uint32_t dv = static_cast<uint32_t>(static_cast<int32_t>(inv.b * 65536));
       const unsigned lastU = static_cast<unsigned>(w - (smooth ? 1 : 0)), lastV = static_cast<unsigned>(h - (smooth ? 1 : 0));
       for (unsigned i = 0; i < len; ++i, fu += du, fv += dv) {
-        int iu = fu >> 16, iv = fv >> 16;
-        unsigned ax = (static_cast<uint32_t>(fu) >> 8) & 255, ay = (static_cast<uint32_t>(fv) >> 8) & 255;
+        const int iu = static_cast<int32_t>(fu) >> 16, iv = static_cast<int32_t>(fv) >> 16;
+        const unsigned ax = (fu >> 8) & 255, ay = (fv >> 8) & 255;
         if (!smooth) {
           const uint8_t* p = static_cast<unsigned>(iu) < lastU && static_cast<unsigned>(iv) < lastV
                                  ? base + static_cast<size_t>(iv) * stride + static_cast<size_t>(iu) * 4
                                  : At(iu, iv);
-          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          std::memcpy(&out[i], p, 4);  // the image is already in the buffer's byte order
           continue;
         }
         const uint8_t *p00, *p10, *p01, *p11;
@@ -372,10 +562,8 @@ struct BitmapGen {
           p11 = At(iu + 1, iv + 1);
         }
         unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-        out[i] = agg::rgba8(static_cast<uint8_t>((p00[2] * w00 + p10[2] * w10 + p01[2] * w01 + p11[2] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[1] * w00 + p10[1] * w10 + p01[1] * w01 + p11[1] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[0] * w00 + p10[0] * w10 + p01[0] * w01 + p11[0] * w11 + 32768) >> 16),
-                            static_cast<uint8_t>((p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11 + 32768) >> 16));
+        auto mix = [&](int k) { return (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16; };
+        out[i] = mix(0) | (mix(1) << 8) | (mix(2) << 16) | (static_cast<uint32_t>(mix(3)) << 24);
       }
     } else {
       for (unsigned i = 0; i < len; ++i, u += inv.a, v += inv.b) {
@@ -388,28 +576,25 @@ struct BitmapGen {
           const uint8_t* p01 = At(iu, iv + 1);
           const uint8_t* p11 = At(iu + 1, iv + 1);
           unsigned w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-          auto mix = [&](int k) {
-            return static_cast<uint8_t>((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
-          };
-          out[i] = agg::rgba8(mix(2), mix(1), mix(0), mix(3));
+          auto mix = [&](int k) { return (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16; };
+          out[i] = mix(0) | (mix(1) << 8) | (mix(2) << 16) | (static_cast<uint32_t>(mix(3)) << 24);
         } else {
-          const uint8_t* p = At(Floor(u), Floor(v));
-          out[i] = agg::rgba8(p[2], p[1], p[0], p[3]);
+          std::memcpy(&out[i], At(Floor(u), Floor(v)), 4);
         }
       }
     }
     if (plainCx) return;
     for (unsigned i = 0; i < len; ++i) {
       // Colour transforms work on straight colour.
-      agg::rgba8& o = out[i];
-      unsigned a = o.a;
+      const uint32_t o = out[i];
+      const unsigned a = o >> 24;
       Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
       if (a) {
-        c.r = static_cast<uint8_t>(std::min(255u, o.r * 255 / a));
-        c.g = static_cast<uint8_t>(std::min(255u, o.g * 255 / a));
-        c.b = static_cast<uint8_t>(std::min(255u, o.b * 255 / a));
+        c.r = static_cast<uint8_t>(std::min(255u, ((o >> 16) & 255) * 255 / a));
+        c.g = static_cast<uint8_t>(std::min(255u, ((o >> 8) & 255) * 255 / a));
+        c.b = static_cast<uint8_t>(std::min(255u, (o & 255) * 255 / a));
       }
-      o = Premul(cx.Apply(c));
+      out[i] = Premul(cx.Apply(c));
     }
   }
 };
@@ -418,22 +603,26 @@ struct BitmapGen {
 template <class Live>
 struct CachedGen {
   const Live* live;
-  const agg::rgba8* px;
+  const uint32_t* px;
   int x0, y0, w, h;
-  const uint8_t* bgra;   // the same pixels in the frame buffer's order, when all opaque
+  bool opaque;           // every cached pixel is
 
-  bool CopyOpaque(uint8_t* dst, int x, int y, unsigned len) const {
-    if (!bgra || y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) return false;
-    std::memcpy(dst, bgra + (static_cast<size_t>(y - y0) * w + (x - x0)) * 4, len * 4);
+  bool Inside(int x, int y, unsigned len) const {
+    return y >= y0 && y < y0 + h && x >= x0 && x + static_cast<int>(len) <= x0 + w;
+  }
+
+  bool CopyOpaque(uint32_t* dst, int x, int y, unsigned len) const {
+    if (!opaque || !Inside(x, y, len)) return false;
+    std::memcpy(dst, px + static_cast<size_t>(y - y0) * w + (x - x0), len * 4);
     return true;
   }
 
-  void Generate(agg::rgba8* out, int x, int y, unsigned len) const {
-    if (y < y0 || y >= y0 + h || x < x0 || x + static_cast<int>(len) > x0 + w) {
+  void Generate(uint32_t* out, int x, int y, unsigned len) const {
+    if (!Inside(x, y, len)) {
       live->Generate(out, x, y, len);
       return;
     }
-    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * sizeof(agg::rgba8));
+    std::memcpy(out, px + static_cast<size_t>(y - y0) * w + (x - x0), len * 4);
   }
 };
 
@@ -442,10 +631,10 @@ struct CachedGen {
 // ------------------------------------------------------------------ drawing context
 
 struct Renderer::Ctx {
-  agg::rendering_buffer rbuf;
-  PixFmt pf{rbuf};
-  Ras ras;
-  agg::scanline_p8 sl;  // packed: runs of equal coverage come as one span
+  uint8_t* buf = nullptr;                   // the frame buffer
+  ptrdiff_t stride = 0;
+  Raster ras;
+  Stroker stroker;
   int width = 0, height = 0;
   int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;   // clip box, inclusive
   double viewScale = 1;                     // buffer pixels per stage pixel
@@ -453,9 +642,24 @@ struct Renderer::Ctx {
   uint8_t* maskTarget = nullptr;            // drawing a mask's coverage
   int mx0 = 0, my0 = 0, mx1 = -1, my1 = -1; // the marks made into maskTarget
   const Rgba* colorOverride = nullptr;      // glyphs take the text's colour
-  std::vector<agg::rgba8> colors;
-  std::vector<uint8_t> covers;
+  std::vector<uint32_t> colors;
+  CoverageRecord* record = nullptr;         // the sweep is written into it as well
+  const CoverageRecord* replay = nullptr;   // the sweep comes from it, not the rasteriser
 
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(buf + y * stride); }
+
+  // Shapes are swept row by row, each row a buffer stride further on, which the hardware
+  // does not guess: the pixels two rows down are asked for ahead of their turn.
+  void Prefetch(int x, int y, unsigned len) const {
+#if defined(__GNUC__)
+    if (y + 4 >= height) return;
+    const uint32_t* p = Row(y + 4) + x;
+    for (unsigned i = 0; i < len; i += 16) __builtin_prefetch(p + i, 1);
+    __builtin_prefetch(p + len - 1, 1);
+#else
+    (void)x, (void)y, (void)len;
+#endif
+  }
   const uint8_t* Mask() const { return masks.empty() ? nullptr : masks.back(); }
 
   // The first index from k on where m differs from v, eight bytes at a time.
@@ -477,126 +681,91 @@ struct Renderer::Ctx {
   // When drawing a mask, the covered pixels are marked instead.
   template <class Blend>
   void Sweep(Blend&& blend) {
-    if (!ras.rewind_scanlines()) return;
-    sl.reset(ras.min_x(), ras.max_x());
     const uint8_t* mask = Mask();
-    while (ras.sweep_scanline(sl)) {
-      int y = sl.y();
-      unsigned n = sl.num_spans();
-      auto span = sl.begin();
+    auto span = [&](int y, int x, unsigned len, const uint8_t* cov, uint8_t cover) {
       const uint8_t* mrow = mask ? mask + static_cast<size_t>(y) * width : nullptr;
-      for (; n; --n, ++span) {
-        int x = span->x;
-        int slen = span->len;
-        const uint8_t* cov = span->covers;
-        unsigned len = static_cast<unsigned>(slen < 0 ? -slen : slen);
-        if (maskTarget) {
-          // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
-          // the mask (and any mask around it) covers at least half of it.
-          uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
-          const uint8_t* m = mrow ? mrow + x : nullptr;
-          if (slen < 0) {
-            if (*cov < 128) continue;
-            if (!m) std::memset(d, 255, len);
-            else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
-          } else {
-            for (unsigned k = 0; k < len; ++k)
-              if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+      if (maskTarget) {
+        // Clip layers cut with a hard edge, as Flash draws them: a pixel is inside when
+        // the mask (and any mask around it) covers at least half of it.
+        uint8_t* d = maskTarget + static_cast<size_t>(y) * width + x;
+        const uint8_t* m = mrow ? mrow + x : nullptr;
+        if (!cov) {
+          if (cover < 128) return;
+          if (!m) std::memset(d, 255, len);
+          else for (unsigned k = 0; k < len; ++k) d[k] |= m[k];
+        } else {
+          for (unsigned k = 0; k < len; ++k)
+            if (cov[k] >= 128 && (!m || m[k])) d[k] = 255;
+        }
+        mx0 = std::min(mx0, x);
+        mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
+        my0 = std::min(my0, y);
+        my1 = std::max(my1, y);
+        return;
+      }
+      if (!mrow) {
+        blend(x, y, len, cov, cover);
+        return;
+      }
+      const uint8_t* m = mrow + x;
+      for (unsigned k = 0; k < len;) {
+        k = SkipWhile(m, k, len, 0x00);
+        unsigned start = k;
+        k = SkipWhile(m, k, len, 0xff);
+        if (k > start) blend(x + static_cast<int>(start), y, k - start, cov ? cov + start : nullptr, cover);
+      }
+    };
+    if (replay) {
+      const uint8_t* covers = replay->covers.data();
+      for (const auto& sp : replay->spans) {
+        if (sp.cov >= 0) span(sp.y, sp.x, static_cast<unsigned>(sp.len), covers + sp.cov, 0);
+        else span(sp.y, sp.x, static_cast<unsigned>(sp.len), nullptr, static_cast<uint8_t>(-1 - sp.cov));
+      }
+      return;
+    }
+    ras.Begin();
+    int y;
+    const RasterSpan* row;
+    size_t n;
+    while (ras.NextRow(y, row, n)) {
+      for (; n; --n, ++row) {
+        if (record) {
+          int32_t at = -1 - row->cover;
+          if (row->covers) {
+            at = static_cast<int32_t>(record->covers.size());
+            record->covers.insert(record->covers.end(), row->covers, row->covers + row->len);
           }
-          mx0 = std::min(mx0, x);
-          mx1 = std::max(mx1, x + static_cast<int>(len) - 1);
-          my0 = std::min(my0, y);
-          my1 = std::max(my1, y);
-          continue;
+          record->spans.push_back({y, row->x, row->len, at});
         }
-        if (!mrow) {
-          if (slen < 0) blend(x, y, len, nullptr, *cov);
-          else blend(x, y, len, cov, 0);
-          continue;
-        }
-        const uint8_t* m = mrow + x;
-        for (unsigned k = 0; k < len;) {
-          k = SkipWhile(m, k, len, 0x00);
-          unsigned start = k;
-          k = SkipWhile(m, k, len, 0xff);
-          if (k > start) {
-            if (slen < 0) blend(x + static_cast<int>(start), y, k - start, nullptr, *cov);
-            else blend(x + static_cast<int>(start), y, k - start, cov + start, 0);
-          }
-        }
+        span(y, row->x, static_cast<unsigned>(row->len), row->covers, row->cover);
       }
     }
+    if (record) record->complete = true;
   }
 
-  // Solid colour: opaque fully covered runs are stores of one 32-bit value.
-  void PaintSolid(agg::rgba8 c) {
-    if (c.a == 0 && !maskTarget) return;
-    const uint32_t packed = c.b | (c.g << 8) | (c.r << 16) | (static_cast<uint32_t>(c.a) << 24);
+  // One premultiplied colour.
+  void PaintSolid(uint32_t color) {
+    if ((color >> 24) == 0 && !maskTarget) return;
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      if (!cov && cover == 255 && c.a == 255) {
-        uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
-        std::fill_n(d, len, packed);
-        return;
-      }
-      uint32_t* d = reinterpret_cast<uint32_t*>(pf.row_ptr(y)) + x;
-      if (cov) {
-        // Edge pixels, each with its own coverage.
-        for (unsigned i = 0; i < len; ++i) {
-          unsigned k = cov[i];
-          if (!k) continue;
-          if (k == 255 && c.a == 255) {
-            d[i] = packed;
-            continue;
-          }
-          uint32_t src = Scale(packed, k);
-          d[i] = Scale(d[i], 255 - (src >> 24)) + src;
-        }
-        return;
-      }
-      // A translucent run: d = s * cover + d * (1 - a * cover).
-      uint32_t src = Scale(packed, cover);
-      uint32_t inv = 255 - (src >> 24);
-      for (unsigned i = 0; i < len; ++i) d[i] = Scale(d[i], inv) + src;
+      uint32_t* d = Row(y) + x;
+      Prefetch(x, y, len);
+      if (cov) BlendColorCovers(d, color, cov, len);
+      else BlendColorRun(d, color, cover, len);
     });
-  }
-
-  // All four 8-bit channels of a premultiplied pixel times k / 255, two per multiply.
-  static uint32_t Scale(uint32_t px, uint32_t k) {
-    uint32_t rb = (px & 0x00ff00ffu) * k + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    uint32_t ag = ((px >> 8) & 0x00ff00ffu) * k + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return rb | ag;
-  }
-
-  // Premultiplied colours over the frame buffer.
-  static void BlendSpan(uint8_t* dst, const agg::rgba8* c, unsigned len, const uint8_t* cov, unsigned cover) {
-    uint32_t* d = reinterpret_cast<uint32_t*>(dst);
-    for (unsigned i = 0; i < len; ++i) {
-      unsigned k = cov ? cov[i] : cover;
-      const agg::rgba8& s = c[i];
-      if (!k || !s.a) continue;
-      uint32_t src = s.b | (s.g << 8) | (s.r << 16) | (static_cast<uint32_t>(s.a) << 24);
-      if (k == 255 && s.a == 255) {
-        d[i] = src;
-        continue;
-      }
-      if (k != 255) src = Scale(src, k);
-      d[i] = Scale(d[i], 255 - (src >> 24)) + src;
-    }
   }
 
   template <class Gen>
   void PaintSpans(const Gen& gen) {
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
-      uint8_t* d = pf.row_ptr(y) + static_cast<size_t>(x) * 4;
+      uint32_t* d = Row(y) + x;
       // Fully covered runs of an opaque cached span are plain copies.
       if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
         if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
       }
+      Prefetch(x, y, len);
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
-      BlendSpan(d, colors.data(), len, cov, cover);
+      BlendPixels(d, colors.data(), cov, cover, len);
     });
   }
 };
@@ -669,33 +838,41 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
   if (!bgra || width <= 0 || height <= 0) return;
   const size_t row = static_cast<size_t>(width) * 4;
   uint64_t sig = reuse_ ? Signature(rt, width, height) : 0;
-  if (reuse_ && sig == lastSignature_ && width == lastW_ && height == lastH_ && !lastFrame_.empty()) {
+  const bool same = sig == lastSignature_ && width == lastW_ && height == lastH_;
+  if (reuse_ && kept_ && same) {
     for (int y = 0; y < height; ++y) std::memcpy(bgra + static_cast<ptrdiff_t>(y) * stride, &lastFrame_[y * row], row);
     return;
   }
   RenderFrame(rt, bgra, width, height, stride);
   if (!reuse_) {
+    kept_ = false;
     lastFrame_.clear();
     return;
   }
+  // A copy of the picture costs a read and a write of the whole buffer every frame: it
+  // is kept only once a frame repeats the one before, i.e. the picture stands still.
   lastSignature_ = sig;
   lastW_ = width;
   lastH_ = height;
+  kept_ = same;
+  if (!kept_) return;
   lastFrame_.resize(row * height);
   for (int y = 0; y < height; ++y) std::memcpy(&lastFrame_[y * row], bgra + static_cast<ptrdiff_t>(y) * stride, row);
 }
 
 void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   ++frame_;
+  if (!cover_) cover_ = std::make_unique<CoverCache>();
+  cover_->NextFrame();
   Clear(bgra, width, height, stride, rt.background);
   if (!ctx_) ctx_ = std::make_unique<Ctx>();
   Ctx& c = *ctx_;
   c.masks.clear();
   c.maskTarget = nullptr;
   c.colorOverride = nullptr;
-  c.ras.reset();
-  c.rbuf.attach(bgra, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
-  c.pf.attach(c.rbuf);
+  c.ras.Reset();
+  c.buf = bgra;
+  c.stride = stride;
   c.width = width;
   c.height = height;
   Matrix view = ShowAll(movie_->stage, width, height);
@@ -709,7 +886,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.cx2 = std::clamp(static_cast<int>(std::floor(x2 + 0.5)) - 1, 0, width - 1);
   c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
-  c.ras.clip_box(c.cx1, c.cy1, c.cx2 + 1, c.cy2 + 1);
+  c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
   DrawList(c, rt.root(), view, CxForm{});
   if (frame_ % 64 == 0) Trim();
 }
@@ -741,8 +918,7 @@ void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxF
     c.cy1 = y1;
     c.cx2 = x2;
     c.cy2 = y2;
-    if (x2 >= x1 && y2 >= y1) c.ras.clip_box(x1, y1, x2 + 1, y2 + 1);
-    else c.ras.clip_box(0, 0, 0, 0);
+    c.ras.SetClip(x1, y1, x2, y2);
   };
   auto pop = [&]() {
     Active& a = active.back();
@@ -879,8 +1055,7 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       sc->built = false;
       sc->px.clear();
       sc->px.shrink_to_fit();
-      sc->bgra.clear();
-      sc->bgra.shrink_to_fit();
+      sc->opaque = false;
       c.PaintSpans(g);
       return;
     }
@@ -888,23 +1063,15 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
       sc->px.resize(static_cast<size_t>(bw) * bh);
       for (int y = 0; y < bh; ++y) g.Generate(&sc->px[static_cast<size_t>(y) * bw], bx0, by0 + y, static_cast<unsigned>(bw));
       sc->built = true;
-      if (std::all_of(sc->px.begin(), sc->px.end(), [](const agg::rgba8& p) { return p.a == 255; })) {
-        sc->bgra.resize(sc->px.size() * 4);
-        for (size_t i = 0; i < sc->px.size(); ++i) {
-          sc->bgra[i * 4] = sc->px[i].b;
-          sc->bgra[i * 4 + 1] = sc->px[i].g;
-          sc->bgra[i * 4 + 2] = sc->px[i].r;
-          sc->bgra[i * 4 + 3] = 255;
-        }
-      }
+      sc->opaque = std::all_of(sc->px.begin(), sc->px.end(), [](uint32_t p) { return (p >> 24) == 255; });
     }
-    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->bgra.empty() ? nullptr : sc->bgra.data()};
+    CachedGen<std::decay_t<decltype(g)>> cg{&g, sc->px.data(), bx0, by0, bw, bh, sc->opaque};
     c.PaintSpans(cg);
   };
   auto paint = [&](const FillStyle& fs) {
     current = &fs;
     if (c.maskTarget) {
-      c.PaintSolid(agg::rgba8(255, 255, 255, 255));
+      c.PaintSolid(0xffffffffu);
       return;
     }
     if (fs.type == FillStyle::kSolid) {
@@ -942,19 +1109,20 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
 
   for (size_t k = 0; k < f.fills.size(); ++k) {
     if (f.fills[k].empty()) continue;
-    c.ras.reset();
-    c.ras.filling_rule(agg::fill_non_zero);
-    for (const auto& contour : f.fills[k]) {
-      const auto& p = contour.pts;
-      for (size_t j = 0; j + 1 < p.size(); j += 2) {
-        double x = p[j], y = p[j + 1];
-        m.Apply(x, y);
-        x = RasterCoord(x);
-        y = RasterCoord(y);
-        if (j == 0) c.ras.move_to_d(x, y); else c.ras.line_to_d(x, y);
+    UseCoverage(c, s, static_cast<int>(k), m);
+    if (!c.replay) {
+      c.ras.Reset();
+      for (const auto& contour : f.fills[k]) {
+        const auto& p = contour.pts;
+        for (size_t j = 0; j + 1 < p.size(); j += 2) {
+          double x = p[j], y = p[j + 1];
+          m.Apply(x, y);
+          if (j == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
+        }
       }
     }
     paint(s.fills[k]);
+    EndCoverage(c);
   }
   for (size_t k = 0; k < f.lines.size(); ++k) {
     if (f.lines[k].empty()) continue;
@@ -968,22 +1136,82 @@ void Renderer::DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& 
     } else {
       st.scaled = true;
       st.localWidth = w;
-      st.linear = Matrix{m.a, m.b, m.c, m.d, 0, 0};
     }
     st.startCap = ls.startCap;
     st.endCap = ls.endCap;
     st.join = ls.join;
     st.miterLimit = std::max(1.0f, ls.miterLimit);
-    c.ras.reset();
-    c.ras.filling_rule(agg::fill_non_zero);
-    for (const auto& pl : f.lines[k]) StrokePolyline(pl, m, st, c.ras);
+    UseCoverage(c, s, -1 - static_cast<int>(k), m);
+    if (!c.replay) {
+      c.ras.Reset();
+      for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, c.ras);
+    }
     if (ls.hasFill) paint(ls.fill);
     else {
       FillStyle solid;
       solid.color = ls.color;
       paint(solid);
     }
+    EndCoverage(c);
   }
+}
+
+void Renderer::UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m) {
+  c.record = nullptr;
+  c.replay = nullptr;
+  CoverCache& cc = *cover_;
+  const CoverCache::Key key{&s, style, m, c.cx1, c.cy1, c.cx2, c.cy2, c.viewScale};
+  const uint64_t hash = CoverCache::HashOf(key);
+  if (2 * (cc.now.count + 1) > cc.now.tags.size()) cc.now.Grow();
+  const size_t at = cc.now.Find(key, hash);
+  CoverCache::Slot& slot = cc.now.slots[at];
+  if (!cc.now.Holds(at)) {
+    const size_t was = cc.prev.Find(key, hash);
+    CoverCache::Slot& old = cc.prev.slots[was];
+    cc.now.Take(at, hash);
+    slot.key = key;
+    if (cc.prev.Holds(was)) {
+      // (The old slot keeps whatever was here: the key is found in this table from now on.)
+      std::swap(slot.rec, old.rec);
+      if (slot.rec.complete) cc.bytes += slot.rec.covers.size() + slot.rec.spans.size() * sizeof(CoverageRecord::Span);
+    } else {
+      // First seen here: most things that move never come back to the same place, so
+      // only a second sighting in a row is worth recording.
+      slot.rec.complete = false;
+      if (slot.rec.covers.capacity() > CoverCache::kSpare) slot.rec.covers = {};
+      if (slot.rec.spans.capacity() * sizeof(CoverageRecord::Span) > CoverCache::kSpare) slot.rec.spans = {};
+      return;
+    }
+  }
+  CoverageRecord& r = slot.rec;
+  if (r.complete) {
+    c.replay = &r;
+    return;
+  }
+  if (cc.bytes > CoverCache::kBudget) return;
+  r.spans.clear();
+  r.covers.clear();
+  c.record = &r;
+}
+
+void Renderer::EndCoverage(Ctx& c) {
+  if (c.record && c.record->complete)
+    cover_->bytes += c.record->covers.size() + c.record->spans.size() * sizeof(CoverageRecord::Span);
+  c.record = nullptr;
+  c.replay = nullptr;
+}
+
+void Renderer::ForgetCoverage(const Shape* s) {
+  if (!cover_) return;
+  for (auto* t : {&cover_->now, &cover_->prev})
+    for (size_t i = 0; i < t->slots.size(); ++i) {
+      auto& slot = t->slots[i];
+      if (t->Holds(i) && slot.key.shape == s) {
+        slot.rec.complete = false;
+        slot.rec.spans.clear();
+        slot.rec.covers.clear();
+      }
+    }
 }
 
 const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
@@ -1051,8 +1279,9 @@ const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
       x.y1 = static_cast<int32_t>(std::lround(li(x.y1, y.y1)));
     }
   }
-  // Flattened outlines of the replaced shape must not be found for the new one.
+  // Flattened outlines and coverage of the replaced shape must not be found for the new one.
   flat_.erase(&s);
+  ForgetCoverage(&s);
   return s;
 }
 

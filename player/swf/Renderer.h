@@ -1,7 +1,8 @@
 #pragma once
-// Draws a Runtime's display list into a 32-bit BGRA frame buffer with AGG's scanline
-// rasteriser. Keeps caches of what shapes become at a given scale (flattened outlines),
-// gradient ramps and decoded bitmaps, so a frame costs what it draws.
+// Draws a Runtime's display list into a 32-bit BGRA frame buffer with the engine's own
+// coverage rasteriser (Raster.h). Keeps caches of what shapes become at a given scale
+// (flattened outlines), gradient ramps, decoded bitmaps, and the coverage of whatever
+// stands still from one frame to the next, so a frame costs what changes in it.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -29,7 +30,8 @@ class Renderer {
   static Matrix ShowAll(const Rect& stage, int width, int height);
 
   // A frame whose display list did not change since the last one is copied from the last
-  // picture instead of drawn again (a stopped movie costs a copy). Off: always redraw.
+  // picture instead of drawn again (a stopped movie costs a copy, from its second still
+  // frame on: moving pictures are not copied aside). Off: always redraw.
   void SetReuseFrames(bool on) { reuse_ = on; }
 
   // Glyph outlines of the built-in fallback font (used by text fields without a font).
@@ -44,6 +46,11 @@ class Renderer {
   void DrawEditText(Ctx& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
   void DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
   const FlatShape& Flatten(const Shape& s, double scale);
+  // Replays the coverage of a shape's style drawn at the same place in the frame before,
+  // or arranges for this drawing to be recorded; EndCoverage after painting.
+  void UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m);
+  void EndCoverage(Ctx& c);
+  void ForgetCoverage(const Shape* s);
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
@@ -64,12 +71,15 @@ class Renderer {
   std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
   uint64_t rampSerial_ = 0;
   bool reuse_ = true;
-  uint64_t lastSignature_ = 0;
+  uint64_t lastSignature_ = 0;     // of the last frame drawn
   int lastW_ = 0, lastH_ = 0;
+  bool kept_ = false;              // lastFrame_ holds that frame
   std::vector<uint8_t> lastFrame_;
   // Bitmap fills that stay put are resampled once into device pixels and then copied.
   struct SpanCache;
   std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
+  struct CoverCache;
+  std::unique_ptr<CoverCache> cover_;
 };
 
 }  // namespace lumadex::swf

@@ -1,12 +1,13 @@
 #pragma once
-// Turns a polyline into filled outlines for the rasteriser. The stroke is the union of
-// one quad per segment plus join and cap pieces, all wound the same way, so the
-// non-zero rule merges them without seams or double blending.
-#include <agg_rasterizer_scanline_aa.h>
-
+// Turns a polyline into filled outlines for the rasteriser. An open line becomes one
+// outline (its left side forwards, the end cap, its right side backwards, the start cap);
+// a closed one becomes two, wound against each other so the non-zero rule leaves the
+// hole. Every stroke is wound the same way, so overlapping strokes of one style merge
+// without seams or double blending.
 #include <cstdint>
 #include <vector>
 
+#include "player/swf/Raster.h"
 #include "player/swf/Types.h"
 
 namespace lumadex::swf {
@@ -22,19 +23,39 @@ struct StrokeStyle {
   // matrix, so a squashed shape draws thinner strokes along the squashed direction.
   bool scaled = false;
   double localWidth = 0;
-  Matrix linear;                // the shape matrix, translation ignored
   double minWidth = 1;          // hairlines and thin strokes stay one pixel wide
   uint8_t startCap = 0, endCap = 0, join = 0;  // as LineStyle: 0 round, 1 none / bevel, 2 square / miter
   double miterLimit = 3;
 };
 
-// The rasteriser keeps coordinates as 24.8 fixed point: anything beyond a few million
-// pixels (or not a number) is pinned, far outside every buffer but still representable.
-inline double RasterCoord(double v) {
-  constexpr double kLimit = 4e6;
-  return v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
-}
+// Keeps its scratch space between strokes, so stroking allocates nothing once warm.
+class Stroker {
+ public:
+  // The outline of `pl` (shape twips) under `m` into `ras` (device pixels).
+  void Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st, Raster& ras);
 
-void StrokePolyline(const Polyline& pl, const Matrix& m, const StrokeStyle& st, agg::rasterizer_scanline_aa<>& ras);
+ private:
+  struct Vertex {
+    double x, y;
+    double ux, uy;  // unit direction to the next vertex
+    double len;     // distance to it
+  };
+  void Emit(double x, double y);
+  void Cap(const Vertex& at, double dx, double dy, uint8_t cap);
+  void Join(const Vertex& at, double ax, double ay, double bx, double by, double lenIn, double lenOut);
+  void Arc(double cx, double cy, double sx, double sy, double angle);
+
+  std::vector<Vertex> v_;
+  // The stroke being emitted.
+  Raster* ras_ = nullptr;
+  const Matrix* out_ = nullptr;  // local strokes go through the shape's matrix
+  bool first_ = true;
+  double half_ = 0.5;            // half the width
+  double approx_ = 1;            // device pixels per unit of the points
+  double arcStep_ = 1, arcCos_ = 0;  // largest angle between arc points, and its cosine
+  double flatK_ = 2;             // 1 + cos(turn) above which a bevel cannot be seen
+  double miterLimit_ = 3;
+  uint8_t join_ = 0;
+};
 
 }  // namespace lumadex::swf

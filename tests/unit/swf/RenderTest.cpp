@@ -243,6 +243,16 @@ TEST(SwfRender, BitmapFillsClipRepeatAndSmooth) {
   });
   EXPECT_COLOR(rot, 5, 5, kBlack, 0);
   EXPECT_COLOR(rot, 5, 15, kWhite, 0);
+  // Shrunk far below a pixel: 44 / 65536 twips a bitmap pixel, so one device pixel steps
+  // 29789 bitmap pixels, and the top left sample, bitmap pixel 14894 of the repeated pair,
+  // is black. (The stepping once overflowed past the last sample of such a span.)
+  Frame tiny = One([&](MovieWriter& w) {
+    const Matrix m = Matrix::Scale(44.0 / 65536, 44.0 / 65536);
+    ShapeBuilder s;
+    s.SetFill1(s.AddFill(BitmapFill(w.DefineBitsLossless(2, 1, bw, false), m, true, false))).Rect(0, 0, 20, 20);
+    PlaceShape(w, s, 1);
+  });
+  EXPECT_COLOR(tiny, 0, 0, kBlack, 0);
 }
 
 // ------------------------------------------------------------------ strokes
@@ -510,6 +520,91 @@ TEST(SwfRender, ColourTransformsMultiplyAddAndAlpha) {
     w.Place(out);
   });
   EXPECT_COLOR(nested, 50, 50, (Rgba{50, 200, 200, 255}), 3);
+}
+
+// Whatever stands still from one frame to the next has its coverage replayed rather than
+// rasterised again; every frame must still come out as a fresh player draws it.
+TEST(SwfRender, FramesDrawnInARowMatchFreshDrawings) {
+  constexpr int kFrames = 6;
+  MovieWriter w(8, kW, kH, 12);
+  w.SetBackground(kWhite);
+  uint16_t font = w.DefineFont("T", Glyphs(1), 2);
+  TextRecordSpec r;
+  r.fontId = font;
+  r.color = {0, 0, 200, 255};
+  r.height = 400;
+  r.glyphs = {{0, 800}, {1, 400}, {0, 800}};
+  w.Place(1, w.DefineText({0, 2000, -720, 0}, {}, {r}, true), Matrix::Translate(100, 1900));
+  ShapeBuilder ring;
+  ring.SetFill1(ring.AddFill(RadialGradient(GradientBox(0, 0, 800, 800), {{0, kRed}, {255, {0, 0, 255, 120}}})))
+      .SetLine(ring.AddLine(Line(60, kBlack)))
+      .Circle(400, 400, 400);
+  w.Place(2, w.DefineShape(ring, 4), Matrix::Translate(200, 200));
+  uint16_t rect = w.DefineShape(RectShape(0, 0, 600, 600, kRed));
+  ShapeBuilder a, b;
+  a.SetFill1(a.AddFill(SolidFill(kGreen))).Rect(0, 0, 400, 400);
+  b.SetFill1(b.AddFill(SolidFill(kBlue))).Rect(0, 0, 1200, 600);
+  uint16_t morph = w.DefineMorphShape(a, b, 1);
+  uint16_t mask = w.DefineShape(RectShape(0, 0, 800, 1400, kGreen));
+  uint16_t under = w.DefineShape(RectShape(0, 0, 4000, 2000, {255, 200, 0, 255}));
+  for (int f = 0; f < kFrames; ++f) {
+    PlaceSpec p;
+    // A still shape whose colour changes: invisible for two frames, then red, then darker.
+    p.depth = 3;
+    if (f == 0) p.charId = rect;
+    else p.move = true;
+    p.matrix = Matrix::Translate(1800, 200);
+    CxForm cx;
+    cx.am = f < 2 ? 0.0f : 1.0f;
+    cx.rm = 1.0f - 0.15f * f;
+    p.cx = cx;
+    w.Place(p);
+    // A morph that stands still while its ratio changes.
+    PlaceSpec m;
+    m.depth = 4;
+    if (f == 0) m.charId = morph;
+    else m.move = true;
+    m.matrix = Matrix::Translate(2600, 200);
+    m.ratio = static_cast<uint16_t>(f * 13000);
+    w.Place(m);
+    // A mask that moves over still content below it.
+    PlaceSpec k;
+    k.depth = 5;
+    if (f == 0) {
+      k.charId = mask;
+      k.clipDepth = 6;
+    } else {
+      k.move = true;
+    }
+    k.matrix = Matrix::Translate(200 + f * 300, 200);
+    w.Place(k);
+    if (f == 0) w.Place(6, under);
+    // A shape that leaves its place and comes back to it.
+    PlaceSpec back;
+    back.depth = 7;
+    if (f == 0) back.charId = w.DefineShape(RectShape(0, 0, 300, 300, kBlack));
+    else back.move = true;
+    back.matrix = Matrix::Translate(f == 2 || f == 3 ? 3400 : 3000, 1200);
+    w.Place(back);
+    w.ShowFrame();
+  }
+  auto swf = w.Finish();
+  Player played;
+  LoadInto(played, swf);
+  played.SetFrameReuse(false);
+  played.Stop();
+  for (int f = 0; f < kFrames; ++f) {
+    SCOPED_TRACE(f);
+    played.GotoFrame(f, false);
+    Frame got = Draw(played, kW, kH);
+    Player fresh;
+    LoadInto(fresh, swf);
+    fresh.GotoFrame(f, false);
+    Frame want = Draw(fresh, kW, kH);
+    int differ = 0;
+    for (size_t i = 0; i < got.bgra.size(); ++i) differ += got.bgra[i] != want.bgra[i];
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 TEST(SwfRender, MasksByClipDepthNestedAndInsideSprites) {
