@@ -98,8 +98,8 @@ class Player {
   // Tells the player the buffer size without drawing (for mouse input before a Render).
   void SetViewSize(int width, int height);
   // When nothing on the stage changed since the last Render at the same size, Render
-  // copies the last picture instead of drawing it again (on by default; a stopped movie
-  // then costs a copy per frame). Off: every Render draws the whole frame.
+  // copies the last picture instead of drawing it again (on by default; once a movie
+  // stands still each frame costs a copy). Off: every Render draws the whole frame.
   void SetFrameReuse(bool on);
 
   // ---- mouse input, in buffer coordinates of the last Render / SetViewSize. Button
