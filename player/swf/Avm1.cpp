@@ -196,6 +196,15 @@ Instance* Avm1::TimelineOf(Scope& s) const {
   return s.target;
 }
 
+// The clip that GetProperty and SetProperty address: a clip value, or a target path
+// taken from the current target (the empty path is the current target itself).
+Instance* Avm1::PropertyTarget(Scope& s, const Value& t) {
+  if (t.type == Value::kClip) return t.clip.lock().get();
+  Instance* base = s.target ? s.target : s.base.get();
+  std::string path = ToString(t, version_);
+  return path.empty() ? base : rt_.ResolvePath(base, path);
+}
+
 Value Avm1::GetVariable(Scope& s, const std::string& name) {
   Instance* base = s.target ? s.target : s.base.get();
   size_t colon = name.rfind(':');
@@ -910,12 +919,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
       case 0x22: {
         int idx = ToIntClamped(ToNumber(Pop(), version_));
         Value t = Pop();
-        Instance* c = nullptr;
-        if (t.type == Value::kClip) c = t.clip.lock().get();
-        else {
-          std::string path = ToString(t, version_);
-          c = path.empty() ? (s.target ? s.target : s.base.get()) : rt_.ResolvePath(s.target ? s.target : s.base.get(), path);
-        }
+        Instance* c = PropertyTarget(s, t);
         Push(GetProperty(c, idx));
         break;
       }
@@ -923,12 +927,7 @@ void Avm1::Exec(Scope& s, size_t start, size_t end) {
         Value v = Pop();
         int idx = ToIntClamped(ToNumber(Pop(), version_));
         Value t = Pop();
-        Instance* c = nullptr;
-        if (t.type == Value::kClip) c = t.clip.lock().get();
-        else {
-          std::string path = ToString(t, version_);
-          c = path.empty() ? (s.target ? s.target : s.base.get()) : rt_.ResolvePath(s.target ? s.target : s.base.get(), path);
-        }
+        Instance* c = PropertyTarget(s, t);
         SetProperty(c, idx, v);
         break;
       }

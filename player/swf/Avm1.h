@@ -63,6 +63,7 @@ class Avm1 {
   bool ClipMethod(Scope& s, Instance* clip, const std::string& name, std::vector<Value>& args, Value& out);
   void GotoValue(Scope& s, Instance* clip, const Value& frame, bool play, int bias);
   Instance* TimelineOf(Scope& s) const;
+  Instance* PropertyTarget(Scope& s, const Value& target);
 
   static constexpr size_t kMaxStack = 1 << 16;
   static constexpr size_t kMaxString = 1 << 20;

@@ -244,6 +244,17 @@ static void WriteStyles(Bytes& o, const std::vector<FillStyle>& fills, const std
 
 // ------------------------------------------------------------------ shapes
 
+// The bits of a curved edge record after its edge flag: control and anchor deltas.
+static void WriteCurvedEdge(Bytes& o, int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
+  unsigned n = std::max({Bytes::SBits(cdx), Bytes::SBits(cdy), Bytes::SBits(adx), Bytes::SBits(ady), 2u});
+  o.UB(1, 0);
+  o.UB(4, n - 2);
+  o.SB(n, cdx);
+  o.SB(n, cdy);
+  o.SB(n, adx);
+  o.SB(n, ady);
+}
+
 int ShapeBuilder::AddFill(const FillStyle& f) {
   groups_.back().fills.push_back(f);
   return static_cast<int>(groups_.back().fills.size());
@@ -411,14 +422,7 @@ void ShapeBuilder::Encode(Bytes& o, int version, bool withStyles) const {
         o.SB(n, dx == 0 ? dy : dx);
       }
     } else {
-      int32_t cdx = r.cx - x, cdy = r.cy - y, adx = r.x - r.cx, ady = r.y - r.cy;
-      unsigned n = std::max({Bytes::SBits(cdx), Bytes::SBits(cdy), Bytes::SBits(adx), Bytes::SBits(ady), 2u});
-      o.UB(1, 0);
-      o.UB(4, n - 2);
-      o.SB(n, cdx);
-      o.SB(n, cdy);
-      o.SB(n, adx);
-      o.SB(n, ady);
+      WriteCurvedEdge(o, r.cx - x, r.cy - y, r.x - r.cx, r.y - r.cy);
     }
     x = r.x;
     y = r.y;
@@ -454,14 +458,7 @@ void ShapeBuilder::EncodeMorphEdges(Bytes& o) const {
       o.SB(n, dx);
       o.SB(n, dy);
     } else {
-      int32_t cdx = r.cx - x, cdy = r.cy - y, adx = r.x - r.cx, ady = r.y - r.cy;
-      unsigned n = std::max({Bytes::SBits(cdx), Bytes::SBits(cdy), Bytes::SBits(adx), Bytes::SBits(ady), 2u});
-      o.UB(1, 0);
-      o.UB(4, n - 2);
-      o.SB(n, cdx);
-      o.SB(n, cdy);
-      o.SB(n, adx);
-      o.SB(n, ady);
+      WriteCurvedEdge(o, r.cx - x, r.cy - y, r.x - r.cx, r.y - r.cy);
     }
     x = r.x;
     y = r.y;
