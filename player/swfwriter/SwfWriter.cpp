@@ -75,26 +75,18 @@ void Bytes::WriteRect(const Rect& r) {
 void Bytes::WriteMatrix(const Matrix& m) {
   Align();
   auto fx = [](double v) { return static_cast<int32_t>(std::lround(v * 65536)); };
-  if (m.a != 1 || m.d != 1) {
-    int32_t a = fx(m.a), d = fx(m.d);
-    unsigned n = std::max(SBits(a), SBits(d));
-    UB(1, 1);
+  // An optional pair of 16.16 terms: a presence bit, then both in one bit width.
+  auto pair = [&](bool present, double x, double y) {
+    UB(1, present);
+    if (!present) return;
+    int32_t u = fx(x), v = fx(y);
+    unsigned n = std::max(SBits(u), SBits(v));
     UB(5, n);
-    SB(n, a);
-    SB(n, d);
-  } else {
-    UB(1, 0);
-  }
-  if (m.b != 0 || m.c != 0) {
-    int32_t b = fx(m.b), c = fx(m.c);
-    unsigned n = std::max(SBits(b), SBits(c));
-    UB(1, 1);
-    UB(5, n);
-    SB(n, b);
-    SB(n, c);
-  } else {
-    UB(1, 0);
-  }
+    SB(n, u);
+    SB(n, v);
+  };
+  pair(m.a != 1 || m.d != 1, m.a, m.d);
+  pair(m.b != 0 || m.c != 0, m.b, m.c);
   int32_t tx = static_cast<int32_t>(std::lround(m.tx)), ty = static_cast<int32_t>(std::lround(m.ty));
   unsigned n = (tx || ty) ? std::max(SBits(tx), SBits(ty)) : 0;
   UB(5, n);

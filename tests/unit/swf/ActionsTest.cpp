@@ -6,9 +6,9 @@
 namespace lumadex::swf::test {
 namespace {
 
-std::vector<std::string> RunScript(const ActionWriter& a, int version = 8, int ticks = 0) {
+std::vector<std::string> RunScript(const std::vector<uint8_t>& code, int version = 8, int ticks = 0) {
   MovieWriter w(version, 100, 100, 12);
-  w.DoAction(a);
+  w.DoAction(code);
   w.ShowFrame();
   auto swf = w.Finish();
   std::vector<std::string> out;
@@ -17,6 +17,10 @@ std::vector<std::string> RunScript(const ActionWriter& a, int version = 8, int t
   EXPECT_TRUE(p.LoadBytes(swf.data(), swf.size()));
   for (int i = 0; i < ticks; ++i) p.Tick();
   return out;
+}
+
+std::vector<std::string> RunScript(const ActionWriter& a, int version = 8, int ticks = 0) {
+  return RunScript(a.Finish(), version, ticks);
 }
 
 ActionWriter Binary(double x, double y, uint8_t op) {
@@ -100,15 +104,7 @@ TEST(SwfActions, UnknownActionsAreSkippedByTheirLength) {
   tail.TraceString("after");
   auto t = tail.Finish();
   code.insert(code.end(), t.begin(), t.end());
-  MovieWriter w(8, 10, 10, 12);
-  w.DoAction(code);
-  w.ShowFrame();
-  auto swf = w.Finish();
-  std::vector<std::string> out;
-  Player p;
-  p.SetTraceSink([&](const std::string& s) { out.push_back(s); });
-  LoadInto(p, swf);
-  EXPECT_EQ(out, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(RunScript(code), (std::vector<std::string>{"before", "after"}));
 }
 
 TEST(SwfActions, RunawayScriptsAreAbandonedAndPlaybackGoesOn) {
