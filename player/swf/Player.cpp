@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "player/swf/Avm1.h"
-#include "player/swf/Movie.h"
-#include "player/swf/Renderer.h"
-#include "player/swf/Runtime.h"
+#include "player/swf/avm1/Avm1.h"
+#include "player/swf/model/Movie.h"
+#include "player/swf/render/Renderer.h"
+#include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
 

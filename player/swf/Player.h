@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "player/swf/Types.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "player/swf/Movie.h"
-#include "player/swf/Types.h"
+#include "player/swf/model/Movie.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swfwriter {
 

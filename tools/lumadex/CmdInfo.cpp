@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "player/swf/Movie.h"
+#include "player/swf/format/TagCode.h"
+#include "player/swf/model/Movie.h"
 #include "tools/lumadex/Command.h"
 
 namespace lumadex {

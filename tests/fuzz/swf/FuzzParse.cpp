@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/swf/Movie.h"
+#include "player/swf/model/Movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumadex::swf::Movie::Parse(data, size);

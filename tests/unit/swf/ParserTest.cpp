@@ -1,7 +1,8 @@
 // Loading: headers, compression, refusals, damaged files and the tag statistics.
 #include <gtest/gtest.h>
 
-#include "player/swf/Movie.h"
+#include "player/swf/format/TagCode.h"
+#include "player/swf/model/Movie.h"
 #include "tests/unit/swf/SwfTestUtil.h"
 
 namespace lumadex::swf::test {

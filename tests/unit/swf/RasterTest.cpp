@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "player/swf/Blend.h"
-#include "player/swf/Raster.h"
-#include "player/swf/Stroker.h"
+#include "player/swf/render/Blend.h"
+#include "player/swf/render/Raster.h"
+#include "player/swf/render/Stroker.h"
 
 namespace lumadex::swf {
 namespace {

@@ -12,7 +12,8 @@
 
 #include "player/swf/Player.h"
 #include "player/swf/Png.h"
-#include "player/swf/Movie.h"
+#include "player/swf/format/TagCode.h"
+#include "player/swf/model/Movie.h"
 
 namespace lumadex::swf {
 namespace {

@@ -1,10 +1,10 @@
-#include "player/swf/Runtime.h"
+#include "player/swf/display/Runtime.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "player/swf/Avm1.h"
+#include "player/swf/avm1/Avm1.h"
 
 namespace lumadex::swf {
 

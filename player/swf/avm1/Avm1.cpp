@@ -1,8 +1,8 @@
-#include "player/swf/Avm1.h"
+#include "player/swf/avm1/Avm1.h"
 
 #include <cctype>
 
-#include "player/swf/Reader.h"
+#include "player/swf/format/Reader.h"
 
 #include <algorithm>
 #include <chrono>

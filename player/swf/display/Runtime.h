@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "player/swf/Movie.h"
+#include "player/swf/model/Movie.h"
 
 namespace lumadex::swf {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/swf/Types.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
 

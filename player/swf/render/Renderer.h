@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "player/swf/Bitmap.h"
-#include "player/swf/Runtime.h"
+#include "player/swf/render/Bitmap.h"
+#include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
 

@@ -1,4 +1,4 @@
-#include "player/swf/Stroker.h"
+#include "player/swf/render/Stroker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "player/swf/Raster.h"
+#include "player/swf/render/Raster.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "player/swf/Movie.h"
+#include "player/swf/model/Movie.h"
 
 namespace lumadex::swf {
 

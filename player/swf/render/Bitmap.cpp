@@ -1,4 +1,4 @@
-#include "player/swf/Bitmap.h"
+#include "player/swf/render/Bitmap.h"
 
 #include <gif_lib.h>
 #include <zlib.h>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/swf/Renderer.h"
+#include "player/swf/render/Renderer.h"
 
 namespace lumadex::swf {
 

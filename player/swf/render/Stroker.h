@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/swf/Raster.h"
-#include "player/swf/Types.h"
+#include "player/swf/render/Raster.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "player/swf/Types.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
 
@@ -265,9 +265,6 @@ class Movie {
   }
   int FrameCount() const { return static_cast<int>(root.frames.size()); }
 };
-
-// The name of a tag code, or "" for a code this parser does not know.
-const char* TagName(uint16_t code);
 
 // Shape record parsing, shared with fonts and morphs. `shapeVersion` is 1..4 (fonts: 1).
 bool ParseShapeWithStyles(class Reader& r, int shapeVersion, Shape& out);

@@ -1,13 +1,13 @@
-#include "player/swf/Renderer.h"
+#include "player/swf/render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
 
-#include "player/swf/Blend.h"
-#include "player/swf/Raster.h"
-#include "player/swf/Stroker.h"
+#include "player/swf/render/Blend.h"
+#include "player/swf/render/Raster.h"
+#include "player/swf/render/Stroker.h"
 
 namespace lumadex::swf {
 

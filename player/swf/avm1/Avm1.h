@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "player/swf/Runtime.h"
+#include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
 

@@ -1,0 +1,111 @@
+#include "player/swf/format/ActionCode.h"
+
+namespace lumadex::swf {
+
+const char* ActionName(uint8_t code) {
+  switch (static_cast<ActionCode>(code)) {
+    case ActionCode::kEnd: return "End";
+    case ActionCode::kNextFrame: return "NextFrame";
+    case ActionCode::kPrevFrame: return "PrevFrame";
+    case ActionCode::kPlay: return "Play";
+    case ActionCode::kStop: return "Stop";
+    case ActionCode::kToggleQuality: return "ToggleQuality";
+    case ActionCode::kStopSounds: return "StopSounds";
+    case ActionCode::kGotoFrame: return "GotoFrame";
+    case ActionCode::kGetUrl: return "GetURL";
+    case ActionCode::kWaitForFrame: return "WaitForFrame";
+    case ActionCode::kSetTarget: return "SetTarget";
+    case ActionCode::kGotoLabel: return "GotoLabel";
+    case ActionCode::kAdd: return "Add";
+    case ActionCode::kSubtract: return "Subtract";
+    case ActionCode::kMultiply: return "Multiply";
+    case ActionCode::kDivide: return "Divide";
+    case ActionCode::kEquals: return "Equals";
+    case ActionCode::kLess: return "Less";
+    case ActionCode::kAnd: return "And";
+    case ActionCode::kOr: return "Or";
+    case ActionCode::kNot: return "Not";
+    case ActionCode::kStringEquals: return "StringEquals";
+    case ActionCode::kStringLength: return "StringLength";
+    case ActionCode::kStringExtract: return "StringExtract";
+    case ActionCode::kPop: return "Pop";
+    case ActionCode::kToInteger: return "ToInteger";
+    case ActionCode::kGetVariable: return "GetVariable";
+    case ActionCode::kSetVariable: return "SetVariable";
+    case ActionCode::kSetTarget2: return "SetTarget2";
+    case ActionCode::kStringAdd: return "StringAdd";
+    case ActionCode::kGetProperty: return "GetProperty";
+    case ActionCode::kSetProperty: return "SetProperty";
+    case ActionCode::kCloneSprite: return "CloneSprite";
+    case ActionCode::kRemoveSprite: return "RemoveSprite";
+    case ActionCode::kTrace: return "Trace";
+    case ActionCode::kStartDrag: return "StartDrag";
+    case ActionCode::kEndDrag: return "EndDrag";
+    case ActionCode::kStringLess: return "StringLess";
+    case ActionCode::kRandomNumber: return "RandomNumber";
+    case ActionCode::kMbStringLength: return "MBStringLength";
+    case ActionCode::kCharToAscii: return "CharToAscii";
+    case ActionCode::kAsciiToChar: return "AsciiToChar";
+    case ActionCode::kGetTime: return "GetTime";
+    case ActionCode::kMbStringExtract: return "MBStringExtract";
+    case ActionCode::kMbCharToAscii: return "MBCharToAscii";
+    case ActionCode::kMbAsciiToChar: return "MBAsciiToChar";
+    case ActionCode::kWaitForFrame2: return "WaitForFrame2";
+    case ActionCode::kPush: return "Push";
+    case ActionCode::kJump: return "Jump";
+    case ActionCode::kGetUrl2: return "GetURL2";
+    case ActionCode::kIf: return "If";
+    case ActionCode::kCall: return "Call";
+    case ActionCode::kGotoFrame2: return "GotoFrame2";
+    case ActionCode::kDelete: return "Delete";
+    case ActionCode::kDelete2: return "Delete2";
+    case ActionCode::kDefineLocal: return "DefineLocal";
+    case ActionCode::kCallFunction: return "CallFunction";
+    case ActionCode::kReturn: return "Return";
+    case ActionCode::kModulo: return "Modulo";
+    case ActionCode::kNewObject: return "NewObject";
+    case ActionCode::kDefineLocal2: return "DefineLocal2";
+    case ActionCode::kInitArray: return "InitArray";
+    case ActionCode::kInitObject: return "InitObject";
+    case ActionCode::kTypeOf: return "TypeOf";
+    case ActionCode::kTargetPath: return "TargetPath";
+    case ActionCode::kEnumerate: return "Enumerate";
+    case ActionCode::kAdd2: return "Add2";
+    case ActionCode::kLess2: return "Less2";
+    case ActionCode::kEquals2: return "Equals2";
+    case ActionCode::kToNumber: return "ToNumber";
+    case ActionCode::kToString: return "ToString";
+    case ActionCode::kPushDuplicate: return "PushDuplicate";
+    case ActionCode::kStackSwap: return "StackSwap";
+    case ActionCode::kGetMember: return "GetMember";
+    case ActionCode::kSetMember: return "SetMember";
+    case ActionCode::kIncrement: return "Increment";
+    case ActionCode::kDecrement: return "Decrement";
+    case ActionCode::kCallMethod: return "CallMethod";
+    case ActionCode::kNewMethod: return "NewMethod";
+    case ActionCode::kBitAnd: return "BitAnd";
+    case ActionCode::kBitOr: return "BitOr";
+    case ActionCode::kBitXor: return "BitXor";
+    case ActionCode::kBitLShift: return "BitLShift";
+    case ActionCode::kBitRShift: return "BitRShift";
+    case ActionCode::kBitURShift: return "BitURShift";
+    case ActionCode::kStoreRegister: return "StoreRegister";
+    case ActionCode::kConstantPool: return "ConstantPool";
+    case ActionCode::kWith: return "With";
+    case ActionCode::kDefineFunction: return "DefineFunction";
+    case ActionCode::kInstanceOf: return "InstanceOf";
+    case ActionCode::kEnumerate2: return "Enumerate2";
+    case ActionCode::kStrictEquals: return "StrictEquals";
+    case ActionCode::kGreater: return "Greater";
+    case ActionCode::kStringGreater: return "StringGreater";
+    case ActionCode::kThrow: return "Throw";
+    case ActionCode::kCastOp: return "CastOp";
+    case ActionCode::kImplementsOp: return "ImplementsOp";
+    case ActionCode::kExtends: return "Extends";
+    case ActionCode::kDefineFunction2: return "DefineFunction2";
+    case ActionCode::kTry: return "Try";
+  }
+  return "";
+}
+
+}  // namespace lumadex::swf
