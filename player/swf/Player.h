@@ -139,6 +139,8 @@ class Player {
   std::function<void(const std::string&)> trace_;
   std::function<void(const std::string&, const std::string&)> fscommand_;
   std::string clipboard_;
+  std::string url_;                       // file:/// address of the loaded movie
+  std::filesystem::path baseDir_;         // where files the movie loads are looked for
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;
