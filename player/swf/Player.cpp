@@ -53,6 +53,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   }
   rt_ = std::make_unique<Runtime>(movie_);
   rt_->movieUrl = url_;
+  rt_->baseDir = baseDir_;
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
@@ -74,7 +75,8 @@ bool Player::LoadFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  url_ = "file:///" + (ec ? path : abs).generic_string();
+  std::string where = (ec ? path : abs).generic_string();
+  url_ = (where.empty() || where[0] != '/' ? "file:///" : "file://") + where;
   baseDir_ = (ec ? path : abs).parent_path();
   bool ok = LoadBytes(bytes.data(), bytes.size());
   return ok;

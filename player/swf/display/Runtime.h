@@ -3,6 +3,7 @@
 // scripts and events, input, and the AVM1 machine that scripts them. Internal to the
 // engine; the host talks to Player (Player.h).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,6 +146,10 @@ class Runtime : public avm1::Host {
   void GetUrl(const std::string& url, const std::string& target, int method, Instance* from);
   void StopAllSounds() {}
   std::string movieUrl;                 // the movie's address (_url)
+  std::filesystem::path baseDir;        // files the movie loads are looked for here
+  // Reads a file a script asks for ("data.xml", "sub/pic.jpg", "file:///..."), relative to
+  // baseDir. Network addresses are never fetched: false, as for a missing file.
+  bool ReadLocalFile(const std::string& url, std::vector<uint8_t>& out) const;
   bool quality = true;
   std::string qualityName = "HIGH";
   avm1::Value focusRect;
