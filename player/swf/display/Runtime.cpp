@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "player/swf/avm1/Avm1.h"
+#include "player/swf/text/Encoding.h"
+#include "player/swf/text/Fonts.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
@@ -44,44 +47,6 @@ PlaceState NewState(const PlaceState* existing, const PlaceTag& p, int frame) {
   s.clipActions = p.clipActions;
   ApplyFields(s, p);
   return s;
-}
-
-std::string StripHtml(const std::string& s) {
-  std::string out;
-  bool inTag = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inTag) {
-      if (c == '>') inTag = false;
-      continue;
-    }
-    if (c == '<') {
-      // Paragraph and line-break tags end a line.
-      if (s.compare(i, 3, "<br") == 0 || s.compare(i, 3, "<BR") == 0 || s.compare(i, 4, "</p>") == 0 ||
-          s.compare(i, 4, "</P>") == 0)
-        out.push_back('\n');
-      inTag = true;
-      continue;
-    }
-    if (c == '&') {
-      static const std::pair<const char*, char> ents[] = {
-          {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
-      bool done = false;
-      for (auto& [name, ch] : ents) {
-        size_t len = std::char_traits<char>::length(name);
-        if (s.compare(i, len, name) == 0) {
-          out.push_back(ch);
-          i += len - 1;
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-    }
-    out.push_back(c);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
 }
 
 }  // namespace
@@ -136,7 +101,9 @@ std::shared_ptr<Instance> Runtime::NewInstance(const Character* def, Instance* p
   if (def->kind == CharKind::kSprite) i->timeline = &static_cast<const SpriteDef*>(def)->timeline;
   if (def->kind == CharKind::kEditText) {
     auto* e = static_cast<const EditTextDef*>(def);
-    i->text = e->html ? StripHtml(e->initialText) : e->initialText;
+    if (!fonts) fonts = std::make_shared<FontLibrary>(movie_, nullptr);
+    i->field = std::make_shared<TextField>(fonts, *e);
+    i->text = e->initialText;
   }
   return i;
 }
@@ -336,8 +303,17 @@ void Runtime::UpdateBoundTexts(Instance& clip) {
       Instance* owner = path.empty() ? &clip : ResolvePath(&clip, path);
       if (!owner || name.empty()) continue;
       auto it = owner->vars.find(name);
-      if (it == owner->vars.end()) owner->vars[name] = Value::Str(c->text);
-      else if (it->second.type != Value::kUndefined) c->text = Avm1::ToString(it->second, movie_->version);
+      if (it == owner->vars.end()) {
+        owner->vars[name] = Value::Str(c->text);
+      } else if (it->second.type != Value::kUndefined) {
+        std::string v = Avm1::ToString(it->second, movie_->version);
+        if (v != c->text && c->field) {
+          std::string utf8 = MovieTextToUtf8(v, movie_->version);
+          if (c->field->Html()) c->field->SetHtmlText(utf8);
+          else c->field->SetText(utf8);
+        }
+        c->text = std::move(v);
+      }
     } else if (!c->children.empty()) {
       UpdateBoundTexts(*c);
     }
@@ -420,7 +396,8 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
     case CharKind::kText:
     case CharKind::kEditText: {
       Rect b = i.def->kind == CharKind::kText ? static_cast<const TextDef*>(i.def)->bounds
-                                               : static_cast<const EditTextDef*>(i.def)->bounds;
+               : i.field                        ? i.field->Bounds()
+                                                : static_cast<const EditTextDef*>(i.def)->bounds;
       Matrix inv = world.Inverse();
       double lx = x, ly = y;
       inv.Apply(lx, ly);

@@ -18,6 +18,8 @@ namespace lumadex::swf {
 struct Instance;
 struct Object;
 struct Function;
+class FontLibrary;
+class TextField;
 
 // An AVM1 value. Movie clips are held weakly: a script may keep a reference to a clip
 // that the timeline removes, and that reference must then read as undefined.
@@ -90,7 +92,8 @@ struct Instance : std::enable_shared_from_this<Instance> {
 
   // Buttons: 0 up, 1 over, 2 down.
   int buttonState = 0;
-  // Edit texts: the text shown.
+  // Edit texts: the field (text, formats, layout), and the variable's value last shown.
+  std::shared_ptr<TextField> field;
   std::string text;
 
   CharKind Kind() const { return def ? def->kind : CharKind::kSprite; }
@@ -166,6 +169,9 @@ class Runtime {
   double mouseX_ = 0, mouseY_ = 0;
 
  public:
+  // The fonts text fields are laid out with (the Player sets them before Start).
+  std::shared_ptr<FontLibrary> fonts;
+
   // Shared by the interpreter between scripts.
   std::unordered_map<std::string, Value> globals;
   void Trace(const std::string& s) { if (trace_) trace_(s); }
