@@ -101,7 +101,8 @@ class Layouter {
     return font;
   }
 
-  int32_t Advance(Item& it, const Item* prev, int32_t penAbs, const ParaFormat& para) {
+  // The advance of `it` (then followed by `next`, for kerning), the pen at `penAbs`.
+  int32_t Advance(Item& it, const Item* next, int32_t penAbs, const ParaFormat& para) {
     if (it.cp == U'\t') {
       // To the next tab stop (measured from the text area's left); past the last stop a
       // tab takes no room.
@@ -115,8 +116,8 @@ class Layouter {
     if (!it.font || it.cp < 0x20) return 0;
     if (it.font->Embedded() && !it.font->Has(it.shown)) return 0;
     int32_t adv = it.font->Advance(it.shown, it.size) + Twips(it.f->chars.letterSpacing);
-    if (prev && it.f->chars.kerning && prev->font == it.font && prev->size == it.size)
-      adv += it.font->Kerning(prev->shown, it.shown, it.size);
+    if (next && it.f->chars.kerning && next->font == it.font && next->size == it.size)
+      adv += it.font->Kerning(it.shown, next->shown, it.size);
     return adv;
   }
 
@@ -147,7 +148,7 @@ class Layouter {
             const Item& prev = items_[j - 1];
             if (prev.space || MayBreakBetween(prev.cp, it.cp)) breakAt = j;
           }
-          int32_t adv = Advance(it, j > start ? &items_[j - 1] : nullptr, line.x0 + x, pf);
+          int32_t adv = Advance(it, j + 1 < e ? &items_[j + 1] : nullptr, line.x0 + x, pf);
           if (p_.wordWrap && !it.space && j > start && x + adv > line.avail) {
             next = breakAt > start ? breakAt : j;
             break;
