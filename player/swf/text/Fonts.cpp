@@ -258,7 +258,8 @@ std::shared_ptr<TextFont> FontLibrary::EmbeddedById(uint16_t id) {
   if (!c || c->kind != CharKind::kFont) return nullptr;
   auto* f = static_cast<const FontDef*>(c);
   if (f->glyphs.empty()) return nullptr;
-  std::string key = "#" + std::to_string(id);
+  std::string key("#");
+  key += std::to_string(id);
   for (const auto& n : embedded_)
     if (n.key == key) return Find(embedded_, key);
   return Remember(embedded_, key,

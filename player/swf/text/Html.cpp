@@ -173,7 +173,11 @@ class Reader {
     if (t.selfClosing) return;
     open_.push_back({t.name, cur_});
     Style(t.name);
-    if (const auto* cls = t.Attr("class")) Style("." + Utf16ToUtf8(*cls));
+    if (const auto* cls = t.Attr("class")) {
+      std::string selector(".");
+      selector += Utf16ToUtf8(*cls);
+      Style(selector);
+    }
     if (t.name == "b") cur_.chars.bold = true;
     else if (t.name == "i") cur_.chars.italic = true;
     else if (t.name == "u") cur_.chars.underline = true;
@@ -352,7 +356,10 @@ void PutParagraph(std::u16string& out, const FormattedText& t, size_t begin, siz
   if (p.leading) tf += " LEADING=\"" + std::to_string(p.leading) + "\"";
   if (!p.tabStops.empty()) {
     tf += " TABSTOPS=\"";
-    for (size_t i = 0; i < p.tabStops.size(); ++i) tf += (i ? "," : "") + std::to_string(p.tabStops[i]);
+    for (size_t i = 0; i < p.tabStops.size(); ++i) {
+      if (i) tf += ',';
+      tf += std::to_string(p.tabStops[i]);
+    }
     tf += "\"";
   }
   if (!tf.empty()) Put(out, "<TEXTFORMAT" + tf + ">");
