@@ -14,13 +14,16 @@ void FormattedText::Clear() {
   text_.clear();
   ids_.clear();
   table_.clear();
+  last_ = 0;
+  compactAt_ = kTableSlack;
 }
 
 uint32_t FormattedText::Intern(const Format& f) {
+  if (last_ < table_.size() && table_[last_] == f) return last_;
   for (size_t i = table_.size(); i-- > 0;)
-    if (table_[i] == f) return static_cast<uint32_t>(i);
+    if (table_[i] == f) return last_ = static_cast<uint32_t>(i);
   table_.push_back(f);
-  return static_cast<uint32_t>(table_.size() - 1);
+  return last_ = static_cast<uint32_t>(table_.size() - 1);
 }
 
 size_t FormattedText::ParagraphStart(size_t i) const {
@@ -47,7 +50,7 @@ void FormattedText::Replace(size_t begin, size_t end, std::u16string_view s, con
   text_.replace(begin, end - begin, s);
   ids_.erase(ids_.begin() + static_cast<ptrdiff_t>(begin), ids_.begin() + static_cast<ptrdiff_t>(end));
   ids_.insert(ids_.begin() + static_cast<ptrdiff_t>(begin), s.size(), id);
-  Normalize();
+  Normalize(begin, begin + s.size());
 }
 
 void FormattedText::SetFormat(size_t begin, size_t end, const TextFormat& tf) {
@@ -74,10 +77,16 @@ void FormattedText::SetFormat(size_t begin, size_t end, const TextFormat& tf) {
   chars.leading.reset();
   chars.bullet.reset();
   chars.tabStops.reset();
+  // Characters of one format become characters of one new format.
+  uint32_t from = UINT32_MAX, to = 0;
   for (size_t i = begin; i < end; ++i) {
-    Format f = table_[ids_[i]];
-    chars.ApplyTo(f);
-    ids_[i] = Intern(f);
+    if (ids_[i] != from) {
+      from = ids_[i];
+      Format f = table_[from];
+      chars.ApplyTo(f);
+      to = Intern(f);
+    }
+    ids_[i] = to;
   }
   if (!para.Empty()) {
     for (size_t p = ParagraphStart(begin); p < end;) {
@@ -87,7 +96,7 @@ void FormattedText::SetFormat(size_t begin, size_t end, const TextFormat& tf) {
       p = ParagraphEnd(p) + 1;
     }
   }
-  Normalize();
+  Normalize(para.Empty() ? begin : ParagraphStart(begin), end);
 }
 
 TextFormat FormattedText::GetFormat(size_t begin, size_t end) const {
@@ -99,21 +108,30 @@ TextFormat FormattedText::GetFormat(size_t begin, size_t end) const {
   return t;
 }
 
-void FormattedText::Normalize() {
-  for (size_t p = 0; p < text_.size();) {
+void FormattedText::Normalize(size_t begin, size_t end) {
+  if (text_.empty()) return;
+  for (size_t p = ParagraphStart(begin); p < text_.size() && p <= end;) {
     size_t e = ParagraphEnd(p);
     size_t last = std::min(e, text_.size() - 1);
     const ParaFormat para = table_[ids_[p]].para;
-    for (size_t i = p + 1; i <= last; ++i) {
+    uint32_t from = UINT32_MAX, to = 0;
+    // What lies before `begin` in its paragraph was right before the change.
+    for (size_t i = std::max(p + 1, begin); i <= last; ++i) {
+      if (ids_[i] == from) {
+        ids_[i] = to;
+        continue;
+      }
       if (table_[ids_[i]].para == para) continue;
-      Format f = table_[ids_[i]];
+      from = ids_[i];
+      Format f = table_[from];
       f.para = para;
-      ids_[i] = Intern(f);
+      ids_[i] = to = Intern(f);
     }
     p = e + 1;
   }
-  if (table_.size() <= kTableSlack) return;
-  // Compact: keep only the formats in use.
+  if (table_.size() <= compactAt_) return;
+  // Compact: keep only the formats in use; the next compaction waits until as many
+  // again have been made.
   std::vector<uint32_t> map(table_.size(), UINT32_MAX);
   std::vector<Format> kept;
   for (uint32_t& id : ids_) {
@@ -124,6 +142,8 @@ void FormattedText::Normalize() {
     id = map[id];
   }
   table_ = std::move(kept);
+  last_ = 0;
+  compactAt_ = std::max(kTableSlack, table_.size() * 2);
 }
 
 }  // namespace lumadex::swf

@@ -38,10 +38,15 @@ class FormattedText {
 
  private:
   uint32_t Intern(const Format& f);
-  void Normalize();
+  // Gives the characters from `begin` to the end of the paragraph holding `end` the
+  // attributes of their paragraph's first character (the rest were right already);
+  // drops unused formats now and then.
+  void Normalize(size_t begin, size_t end);
   std::u16string text_;
   std::vector<uint32_t> ids_;   // per character, into table_
   std::vector<Format> table_;   // formats in use (and some that were)
+  uint32_t last_ = 0;           // the format interned last: most text comes in runs
+  size_t compactAt_ = 64;       // table size that triggers the next compaction
 };
 
 }  // namespace lumadex::swf
