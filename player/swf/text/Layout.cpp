@@ -306,4 +306,24 @@ TextLayout LayoutText(const FormattedText& text, const LayoutParams& params, Fon
   return l.Run();
 }
 
+TextExtent MeasureText(FontLibrary& fonts, const Format& format, std::u16string_view text, bool embedFonts,
+                       int32_t wrapWidth) {
+  FormattedText t;
+  t.Append(text, format);
+  LayoutParams p;
+  p.width = wrapWidth > 0 ? wrapWidth : INT32_MAX / 2;
+  p.wordWrap = wrapWidth > 0;
+  p.embedFonts = embedFonts;
+  p.empty = format;
+  TextLayout l = LayoutText(t, p, fonts);
+  TextExtent e;
+  e.width = l.textWidth;
+  e.height = l.textHeight;
+  e.ascent = l.lines.front().ascent;
+  e.descent = l.lines.front().descent;
+  e.fieldWidth = e.width + 2 * kTextGutter;
+  e.fieldHeight = e.height + 2 * kTextGutter;
+  return e;
+}
+
 }  // namespace lumadex::swf

@@ -74,8 +74,21 @@ struct LayoutParams {
 
 TextLayout LayoutText(const FormattedText& text, const LayoutParams& params, FontLibrary& fonts);
 
+// TextFormat.getTextExtent: the size of a text in a format, as one line or wrapped at
+// `wrapWidth` twips (0: not wrapped), in twips; the field that would just hold it is the
+// text and its gutters.
+struct TextExtent {
+  int32_t width = 0, height = 0, ascent = 0, descent = 0;
+  int32_t fieldWidth = 0, fieldHeight = 0;
+};
+TextExtent MeasureText(FontLibrary& fonts, const Format& format, std::u16string_view text, bool embedFonts,
+                       int32_t wrapWidth);
+
 // Where Chinese, Japanese and Korean text may break: before `next` after `prev`.
 bool MayBreakBetween(char32_t prev, char32_t next);
+
+// The gutter Flash keeps between a field's box and its text, on every side.
+constexpr int32_t kTextGutter = 40;
 
 // Sizes beyond any screen are drawn as the largest that is (bad input must stay cheap).
 constexpr int32_t kMaxTextSizeTwips = 20 * 1000;

@@ -24,9 +24,6 @@ class FontLibrary;
 
 enum class AutoSize : uint8_t { kNone, kLeft, kCenter, kRight };
 
-// The gutter Flash keeps between a field's box and its text, on every side.
-constexpr int32_t kTextGutter = 40;
-
 class TextField {
  public:
   // An empty script-made field of the given box: Times New Roman 12, black, single line.

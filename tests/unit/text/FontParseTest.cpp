@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "player/swf/model/Movie.h"
+#include "player/swf/text/StaticText.h"
 #include "player/swfwriter/SwfWriter.h"
 
 namespace lumadex::swf {
@@ -135,6 +136,39 @@ TEST(FontParse, AlignmentZonesPerGlyph) {
   EXPECT_TRUE(f->zones[0].hasX && f->zones[0].hasY);
   EXPECT_FALSE(f->zones[1].hasX);
   EXPECT_TRUE(f->zones[1].hasY);
+}
+
+TEST(FontParse, StaticTextCharactersForScripts) {
+  MovieWriter w(8, 100, 100, 12);
+  std::vector<swfwriter::GlyphSpec> glyphs(2);
+  glyphs[0].code = 'H';
+  glyphs[0].advance = 512;
+  glyphs[0].shape.SetFill1(1).Rect(0, -700, 400, 700);
+  glyphs[1].code = 0x4e2d;  // 中
+  glyphs[1].advance = 1024;
+  glyphs[1].shape.SetFill1(1).Rect(0, -700, 900, 700);
+  uint16_t font = w.DefineFont("S", glyphs, 2);
+  swfwriter::TextRecordSpec r;
+  r.fontId = font;
+  r.height = 1024;
+  r.x = 100;
+  r.y = 1000;
+  r.glyphs = {{0, 600}, {1, 1100}, {7, 50}};
+  uint16_t id = w.DefineText({0, 4000, 0, 2000}, Matrix::Translate(20, 0), {r}, true);
+  w.ShowFrame();
+  std::shared_ptr<Movie> m;
+  auto bytes = w.Finish();
+  m = Movie::Parse(bytes.data(), bytes.size());
+  auto chars = StaticTextChars(*static_cast<const TextDef*>(m->Find(id)), *m);
+  ASSERT_EQ(chars.size(), 3u);
+  EXPECT_EQ(chars[0].cp, U'H');
+  EXPECT_EQ(chars[1].cp, U'中');
+  EXPECT_EQ(chars[2].cp, 0u) << "a glyph past the font's end has no character";
+  EXPECT_EQ(chars[0].box.xmin, 120);
+  EXPECT_EQ(chars[0].box.xmax, 720) << "as wide as its advance";
+  EXPECT_EQ(chars[1].box.xmin, 720);
+  EXPECT_EQ(chars[0].box.ymin, 1000 - 800);
+  EXPECT_EQ(chars[0].box.ymax, 1000 + 224);
 }
 
 }  // namespace

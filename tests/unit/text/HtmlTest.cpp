@@ -4,6 +4,7 @@
 
 #include "player/swf/text/Encoding.h"
 #include "player/swf/text/Html.h"
+#include "player/swf/text/StyleSheet.h"
 
 namespace lumadex::swf {
 namespace {
@@ -170,6 +171,42 @@ TEST(Html, FormattedTextKeepsParagraphAttributesWhole) {
   t.Replace(2, 3, u"", Base());
   EXPECT_EQ(Utf16ToUtf8(t.Text()), "abcd");
   EXPECT_EQ(t.At(3).para.align, TextAlign::kRight);
+}
+
+TEST(Html, StyleSheetsStyleTagsAndClasses) {
+  std::vector<std::pair<std::string, CssStyle>> rules;
+  ASSERT_TRUE(ParseCss("/* a note */ P { font-family: 'Courier New', monospace; text-align: center }\n"
+                       ".warn, .big { color: #FF0000; font-size: 20px; font-weight: bold; margin-left: 4.5 }",
+                       rules));
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules[0].first, "p");
+  EXPECT_EQ(rules[0].second.at("fontFamily"), "'Courier New', monospace");
+  EXPECT_EQ(rules[1].first, ".warn");
+  EXPECT_EQ(rules[2].first, ".big");
+  std::map<std::string, TextFormat> styles;
+  for (const auto& [sel, style] : rules) styles[sel] = StyleToTextFormat(style);
+  EXPECT_EQ(styles["p"].font, "Courier New");
+  EXPECT_EQ(styles["p"].align, TextAlign::kCenter);
+  EXPECT_EQ(styles[".warn"].color, 0xff0000u);
+  EXPECT_EQ(styles[".warn"].size, 20);
+  EXPECT_EQ(styles[".warn"].bold, true);
+  EXPECT_EQ(styles[".warn"].leftMargin, 5);
+
+  FormattedText t;
+  HtmlOptions o;
+  o.styles = &styles;
+  ParseHtml(u"<p>a<span class=\"warn\">b</span>c</p>", Base(), o, t);
+  ASSERT_EQ(t.Size(), 4u);
+  EXPECT_EQ(t.At(0).chars.font, "Courier New");
+  EXPECT_EQ(t.At(0).para.align, TextAlign::kCenter);
+  EXPECT_EQ(t.At(1).chars.color, 0xff0000u);
+  EXPECT_TRUE(t.At(1).chars.bold);
+  EXPECT_FALSE(t.At(2).chars.bold) << "the span's style ends with it";
+
+  std::vector<std::pair<std::string, CssStyle>> bad;
+  EXPECT_FALSE(ParseCss("p { color: #000", bad));
+  EXPECT_FALSE(ParseCss("{ color: #000 }", bad));
+  EXPECT_TRUE(ParseCss("", bad));
 }
 
 }  // namespace

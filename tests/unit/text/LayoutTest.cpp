@@ -279,6 +279,22 @@ TEST_F(Layout, TypedInputRespectsMaxCharsAndTheCaret) {
   EXPECT_EQ(f->Text(), "axd");
 }
 
+TEST_F(Layout, TextExtentOfAFormat) {
+  Format f;
+  f.chars.font = "T";
+  f.chars.size = 12;
+  TextExtent e = MeasureText(*lib, f, u"ab cd", true, 0);
+  EXPECT_EQ(e.width, 540);
+  EXPECT_EQ(e.height, 239);
+  EXPECT_EQ(e.ascent, 187);
+  EXPECT_EQ(e.descent, 52);
+  EXPECT_EQ(e.fieldWidth, 540 + 80);
+  EXPECT_EQ(e.fieldHeight, 239 + 80);
+  e = MeasureText(*lib, f, u"ab cd", true, 300);
+  EXPECT_EQ(e.width, 240) << "wrapped at the width";
+  EXPECT_EQ(e.height, 2 * 239);
+}
+
 TEST(LayoutSystemFonts, ChineseAndLatinInSongTi) {
   auto provider = fonts::SystemFontProvider();
   ASSERT_TRUE(provider);
