@@ -12,6 +12,10 @@ namespace {
 
 constexpr int32_t kDefaultTab = 40 * 20;   // tab stops every 40 px when a paragraph sets none
 constexpr char32_t kBullet = 0x2022;
+// Positions stay far inside int32 however long the text: past this they stop growing.
+constexpr int64_t kMaxCoord = int64_t{1} << 29;
+
+int32_t Clamp(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kMaxCoord, kMaxCoord)); }
 
 bool IsCjk(char32_t c) {
   return (c >= 0x2e80 && c <= 0x9fff) || (c >= 0xac00 && c <= 0xd7af) || (c >= 0xf900 && c <= 0xfaff) ||
@@ -137,10 +141,10 @@ class Layouter {
         line.from = start;
         line.first = first;
         line.para = para;
-        line.x0 = Twips(pf.leftMargin + pf.blockIndent + (first ? pf.indent : 0));
+        line.x0 = Twips(static_cast<double>(pf.leftMargin) + pf.blockIndent + (first ? pf.indent : 0));
         if (pf.bullet) line.x0 += BulletIndent(*para);
-        line.avail = p_.width - line.x0 - Twips(pf.rightMargin);
-        int32_t x = 0;
+        line.avail = Clamp(int64_t{p_.width} - line.x0 - Twips(pf.rightMargin));
+        int64_t x = 0;
         size_t next = e, breakAt = start;
         for (size_t j = start; j < e; ++j) {
           Item& it = items_[j];
@@ -148,14 +152,14 @@ class Layouter {
             const Item& prev = items_[j - 1];
             if (prev.space || MayBreakBetween(prev.cp, it.cp)) breakAt = j;
           }
-          int32_t adv = Advance(it, j + 1 < e ? &items_[j + 1] : nullptr, line.x0 + x, pf);
+          int32_t adv = Advance(it, j + 1 < e ? &items_[j + 1] : nullptr, Clamp(line.x0 + x), pf);
           if (p_.wordWrap && !it.space && j > start && x + adv > line.avail) {
             next = breakAt > start ? breakAt : j;
             break;
           }
-          it.x = x;
+          it.x = Clamp(x);
           it.advance = adv;
-          x += adv;
+          x = std::clamp<int64_t>(x + adv, -kMaxCoord, kMaxCoord);
         }
         line.to = next;
         line.last = next >= e;
@@ -195,17 +199,17 @@ class Layouter {
     if (p_.fitWidth) {
       areaWidth = 0;
       for (const Line& l : lines_)
-        areaWidth = std::max(areaWidth, l.x0 + (l.last ? l.full : l.width) + Twips(l.para->para.rightMargin));
+        areaWidth = std::max(areaWidth, Clamp(int64_t{l.x0} + (l.last ? l.full : l.width) + Twips(l.para->para.rightMargin)));
     }
     out.textWidth = widest;
-    int32_t top = 0;
+    int64_t top = 0;
     for (size_t li = 0; li < lines_.size(); ++li) {
       Line& l = lines_[li];
       const ParaFormat& pf = l.para->para;
       LaidLine laid;
       laid.begin = l.begin;
       laid.end = l.end;
-      laid.top = top;
+      laid.top = Clamp(top);
       laid.leading = Twips(pf.leading);
       // The line's height: its tallest text, or for an empty line the format of its break.
       const Item* metric = nullptr;
@@ -223,7 +227,7 @@ class Layouter {
           laid.descent = font->Descent(SizeTwips(f));
         }
       }
-      int32_t avail = p_.fitWidth ? areaWidth - l.x0 - Twips(pf.rightMargin) : l.avail;
+      int32_t avail = p_.fitWidth ? Clamp(int64_t{areaWidth} - l.x0 - Twips(pf.rightMargin)) : l.avail;
       int32_t free = avail - l.width;
       int32_t x = l.x0;
       int32_t gap = 0;
@@ -259,7 +263,7 @@ class Layouter {
           out.runs.push_back(std::move(r));
         }
         LaidRun& r = out.runs.back();
-        r.glyphs.push_back({it.shown, x + it.x + shift, it.advance});
+        r.glyphs.push_back({it.shown, Clamp(int64_t{x} + it.x + shift), it.advance});
         r.end = it.index + it.units;
         if (gap && it.cp == U' ' && spaces) {
           shift += gap;
@@ -279,10 +283,10 @@ class Layouter {
         out.bullets.push_back(std::move(b));
       }
       out.lines.push_back(laid);
-      top += laid.Height();
+      top = std::min<int64_t>(top + laid.Height(), kMaxCoord);
     }
-    out.textHeight = top;
-    if (out.lines.size() > 1) out.textHeight -= out.lines.back().leading;
+    if (out.lines.size() > 1) top -= out.lines.back().leading;
+    out.textHeight = Clamp(top);
     return out;
   }
 

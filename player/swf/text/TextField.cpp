@@ -314,14 +314,15 @@ void TextField::SetHScroll(int px) {
 
 int32_t TextField::OriginX() {
   Update();
-  return bounds_.xmin + kTextGutter - hscroll_ * 20;
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{bounds_.xmin} + kTextGutter - int64_t{hscroll_} * 20,
+                                                  INT32_MIN, INT32_MAX));
 }
 
 int32_t TextField::OriginY() {
   Update();
   const auto& lines = layout_.lines;
   int32_t off = scroll_ > 1 && static_cast<size_t>(scroll_ - 1) < lines.size() ? lines[scroll_ - 1].top : 0;
-  return bounds_.ymin + kTextGutter - off;
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{bounds_.ymin} + kTextGutter - off, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace lumadex::swf

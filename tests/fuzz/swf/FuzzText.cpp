@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tf.indent = static_cast<int>(b) - 128;
   tf.leading = static_cast<int>(a) - 100;
   tf.tabStops = std::vector<int>{static_cast<int>(d), 7, -5};
+  // Script values have no bounds: margins and indents far beyond any field.
+  tf.leftMargin = (d & 0x04) ? 1000000000 : 3;
+  tf.rightMargin = (d & 0x08) ? 1000000000 : 0;
+  tf.blockIndent = (c & 0x80) ? -1000000000 : 2;
   f.SetNewTextFormat(tf);
   f.SetHtmlText(text);
   f.Layout();
