@@ -166,11 +166,10 @@ class DeviceFont final : public TextFont {
     return std::isfinite(px) ? static_cast<int32_t>(std::lround(std::clamp(px, 0.0, 1e6))) * 20 : 0;
   }
   const Linked& FaceFor(char32_t cp) {
-    if (faces_[0].face->HasGlyph(cp)) return faces_[0];
     if (auto it = linked_.find(cp); it != linked_.end()) return faces_[it->second];
     if (linked_.size() >= kMaxLinkedChars) linked_.clear();
     size_t index = 0;
-    if (FontProvider* p = lib_.Provider()) {
+    if (FontProvider* p = lib_.Provider(); p && !faces_[0].face->HasGlyph(cp)) {
       if (auto f = p->Fallback(cp, bold_, italic_)) {
         std::string fam = f->Family();
         index = faces_.size();
@@ -194,7 +193,7 @@ class DeviceFont final : public TextFont {
   bool bold_, italic_;
   FaceMetrics metrics_;
   std::vector<Linked> faces_;                    // [0] the face itself, then linked ones
-  std::unordered_map<char32_t, size_t> linked_;  // characters found in a linked face
+  std::unordered_map<char32_t, size_t> linked_;  // the face of each character met
 };
 
 std::shared_ptr<TextFont> MakeEmbeddedFont(std::vector<const FontDef*> defs) {
