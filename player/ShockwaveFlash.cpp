@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 
 namespace player {
@@ -22,7 +23,11 @@ constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instea
 }  // namespace
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
-    : ui::TControl(AOwner), FPlayer(std::make_unique<lumadex::swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
+    : ui::TControl(AOwner),
+      FPlayer(std::make_unique<lumadex::swf::Player>()),
+      FFonts(lumadex::fonts::SystemFontProvider()),
+      FFrameTimer(new ui::TTimer(this)) {
+  FPlayer->SetFontProvider(FFonts);
   FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
   SetBounds(0, 0, 313, 126);
   SetColor(ui::clWhite);
@@ -38,6 +43,7 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FHaveFrame = false;
   if (path.empty()) {
     FPlayer = std::make_unique<lumadex::swf::Player>();
+    FPlayer->SetFontProvider(FFonts);
   } else {
     FPlayer->LoadFile(std::filesystem::path(path));
   }

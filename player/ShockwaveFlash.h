@@ -13,6 +13,7 @@
 
 namespace lumadex::swf {
 class Player;
+class FontProvider;
 }
 
 namespace player {
@@ -65,6 +66,7 @@ class TShockwaveFlash : public ui::TControl {
   void FreeBuffer();
 
   std::unique_ptr<lumadex::swf::Player> FPlayer;
+  std::shared_ptr<lumadex::swf::FontProvider> FFonts;  // the system's fonts, for text the movie does not embed
   ui::TTimer* FFrameTimer;
   std::wstring FMovie;
   bool FLoop = true;

@@ -8,6 +8,7 @@
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
+#include "player/swf/text/Fonts.h"
 
 namespace lumadex::swf {
 
@@ -36,6 +37,7 @@ Player::~Player() = default;
 void Player::Reset() {
   rt_.reset();
   renderer_.reset();
+  fonts_.reset();
   movie_.reset();
   status_ = PlayerStatus{};
 }
@@ -51,9 +53,11 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
     status_.readyState = 1;
     return false;
   }
+  fonts_ = std::make_shared<FontLibrary>(movie_, fontProvider_);
   rt_ = std::make_unique<Runtime>(movie_);
   rt_->movieUrl = url_;
   rt_->baseDir = baseDir_;
+  rt_->fonts = fonts_;
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
@@ -162,6 +166,8 @@ void Player::MouseUp(int x, int y) {
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, false);
 }
+
+void Player::SetFontProvider(std::shared_ptr<FontProvider> provider) { fontProvider_ = std::move(provider); }
 
 void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
   trace_ = std::move(sink);

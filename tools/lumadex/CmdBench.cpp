@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 #include "tools/lumadex/Command.h"
 
@@ -38,7 +39,9 @@ int RunBench(const Args& args) {
     }
   }
   if (movie.empty()) return Fail("bench: no movie given (see 'lumadex bench --help')");
+  auto systemFonts = fonts::SystemFontProvider();
   swf::Player p;
+  p.SetFontProvider(systemFonts);
   if (!p.LoadFile(movie)) return Fail("bench: cannot play '" + movie + "': " + p.Status().reason);
   if (w == 0) {
     w = std::clamp(p.StageWidth(), 1, 4096);
@@ -53,6 +56,7 @@ int RunBench(const Args& args) {
   // is the player as the saver runs it; "redraw" forces a full drawing of every frame
   // (no reuse of an unchanged picture); "floor" only fills and copies the buffer.
   swf::Player full;
+  full.SetFontProvider(systemFonts);
   full.LoadFile(movie);
   full.SetFrameReuse(false);
   double renderSec = 0, redrawSec = 0, floorSec = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 #include "player/swf/Png.h"
 #include "tools/lumadex/Command.h"
@@ -53,6 +54,7 @@ int RunRender(const Args& args) {
   if (movie.empty()) return Fail("render: no movie given (see 'lumadex render --help')");
   if (out.empty()) return Fail("render: no output file given (-o OUT.png)");
   swf::Player p;
+  p.SetFontProvider(fonts::SystemFontProvider());
   if (!p.LoadFile(movie) && !p.Status().refused) return Fail("render: cannot read '" + movie + "'");
   if (p.Status().refused && p.Status().reason == "cannot open the movie file")
     return Fail("render: cannot open '" + movie + "'");
