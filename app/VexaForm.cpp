@@ -1,6 +1,7 @@
 #include "app/VexaForm.h"
 
 #include "app/Win32Os.h"
+#include "app/core/Clock.h"
 #include "app/core/Settings.h"
 #include "base/Gbk.h"
 
@@ -62,7 +63,7 @@ std::vector<std::string> DefaultCredits() {
 
 }  // namespace
 
-TvexaForm::TvexaForm(ui::TComponent* AOwner) : ui::TForm(AOwner) {
+TvexaForm::TvexaForm(ui::TComponent* AOwner) : ui::TForm(AOwner), FPowerOs(std::make_unique<TWin32PowerOs>()) {
   Name = "vexaForm";
   CreateComponents();
   WireEvents();
@@ -320,17 +321,22 @@ void TvexaForm::FormCreate(ui::TObject*) {
   FPrevFrame = FLastFrame = 0;
   FStalled = FAutoSkip = false;
   FSettingsFile = lumadex::app::SettingsFileName(ShellDisplayName(ui::ExePathW()));
-  LoadSettings();
-  ScreenSaver1->SetAutoMouseHide(!CheckBox4->Checked());
-  FShutdownEnabled = CheckBox6->Checked();
-  FShutdownDelayMs = SpinEdit2->Value() * 60000;
+  const lumadex::app::TLoadedSettings loaded = LoadSettings();
+  FAutoSkip = loaded.FAutoSkip;
+  ScreenSaver1->SetAutoMouseHide(loaded.AutoMouseHide);
+  FShutdownEnabled = loaded.FShutdownEnabled;
+  FShutdownDelayMs = loaded.FShutdownDelayMs;
 
   Panel3->SendToBack();
   ApplyPlayerBackground();
+  // The bar and the power-off timer decide by the mode themselves: the bar shows in
+  // run mode only, and only run mode arms the power-off.
+  const lumadex::app::TBottomBar bar = lumadex::app::BottomBarLayout(Mode(), CheckBox2->Checked(), txtpanel->Visible());
+  timelabel->SetVisible(bar.timelabelVisible);
+  botPanel->SetVisible(bar.botPanelVisible);
+  TTimerAdapter timer2(*Timer2);
+  lumadex::app::ArmShutdown(Mode(), FShutdownEnabled, FShutdownDelayMs, timer2);
   if (ScreenSaver1->mode == saver::scrmode::mRun) {
-    botPanel->SetVisible(CheckBox2->Checked() || txtpanel->Visible());
-    Timer2->SetInterval(static_cast<unsigned>(FShutdownDelayMs));
-    Timer2->SetEnabled(FShutdownEnabled);
     TFlashAutoSkipPlayer player(*Flash1);
     TTimerAdapter timer1(*Timer1);
     lumadex::app::ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
@@ -339,7 +345,6 @@ void TvexaForm::FormCreate(ui::TObject*) {
     Flash1->Play();
   }
   if (ScreenSaver1->mode == saver::scrmode::mPreview) {
-    botPanel->SetVisible(false);
     Panel3->SetVisible(true);
     Flash1->SetLoop(true);
     ApplyPlayerBackground();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/core/ExitPolicy.h"
+#include "app/core/PowerOff.h"
+#include "app/core/Settings.h"
 #include "controls/CRPanel.h"
 #include "payload/Extract.h"
 #include "payload/Payload.h"
@@ -87,13 +89,16 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   void adImage2Click(ui::TObject* Sender);
   void CRPanel3Click(ui::TObject* Sender);  // CRPanel3 and txtpanel
 
+  // The system service behind the scheduled power-off; tests put a double in its place.
+  void SetPowerOs(std::unique_ptr<lumadex::app::IPowerOs> os) { FPowerOs = std::move(os); }
+
  private:
   void CreateComponents();
   void WireEvents();
   void ApplyPlayerBackground();
   // Reads section "config" of FSettingsFile into the settings controls in the order
-  // of its keys, then FAutoSkip and the clock's visibility from them.
-  void LoadSettings();
+  // of its keys; returns what run mode takes from them.
+  lumadex::app::TLoadedSettings LoadSettings();
   lumadex::app::scrmode Mode() const;
 
   // Fields (start values are given by FormCreate).
@@ -110,6 +115,7 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   std::string FUrl1, FUrl2, FUrl3, FHint1, FHint2, FTitle;
   std::unique_ptr<ui::TStringList> FTickerLines;
   payload::TMemIni FInfo;  // the information entry; never saved
+  std::unique_ptr<lumadex::app::IPowerOs> FPowerOs;
 
   // Payload steps of the creation (the reader and extraction are portable; these do
   // the file, the controls and the pictures).

@@ -58,8 +58,7 @@ void TvexaForm::Timer1Timer(ui::TObject*) {
 
 void TvexaForm::Timer2Timer(ui::TObject*) {
   TTimerAdapter timer2(*Timer2);
-  TWin32PowerOs os;
-  la::Timer2Timer(timer2, os);
+  la::Timer2Timer(timer2, *FPowerOs);
 }
 
 void TvexaForm::Timer4Timer(ui::TObject*) {

@@ -9,7 +9,7 @@ namespace app {
 
 namespace la = lumadex::app;
 
-void TvexaForm::LoadSettings() {
+la::TLoadedSettings TvexaForm::LoadSettings() {
   TIniProfile profile(FSettingsFile);
   la::TSettingsPanel model;
   const la::TLoadedSettings loaded = la::LoadSettings(profile, model);
@@ -17,14 +17,13 @@ void TvexaForm::LoadSettings() {
   // click event, so CheckBox4 and CheckBox5 run CheckBox4Click here too; the model has
   // already applied that coupling, so the outcome does not depend on the order.
   CheckBox1->SetChecked(model.CheckBox1);
-  FAutoSkip = CheckBox1->Checked();
   CheckBox6->SetChecked(model.CheckBox6);
   SpinEdit2->SetValue(model.SpinEdit2.Value());
   CheckBox8->SetChecked(model.CheckBox8);
   CheckBox4->SetChecked(model.CheckBox4);
   CheckBox5->SetChecked(model.CheckBox5);
   CheckBox2->SetChecked(model.CheckBox2);
-  timelabel->SetVisible(loaded.TimeLabelVisible);
+  return loaded;
 }
 
 void TvexaForm::SpeedButton1Click(ui::TObject*) {

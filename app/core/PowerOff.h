@@ -53,8 +53,10 @@ class IPowerOs {
 // box, "PowerOff Error", titled with the step's name, and gives up.
 void PowerOff(bool force, IPowerOs& os);
 
-// Run-mode arming during form creation: Timer2's period := delay, then enabled
-// exactly when the setting is on. Other modes leave Timer2 off.
+// The form calls this once during its creation, in every mode. In run mode Timer2's
+// period := delay, then Timer2 is enabled exactly when the setting is on; every other
+// mode leaves Timer2 as it is (off), so the settings dialog and the preview can never
+// power the computer off.
 void ArmShutdown(scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
                  ITimer& timer2);
 

@@ -5,6 +5,7 @@
 #include "app/core/AnsiText.h"
 #include "app/core/ExitPolicy.h"
 #include "base/Text.h"
+#include "ui/core/SpinEdit.h"
 
 namespace lumadex::app {
 
@@ -26,14 +27,13 @@ bool ProfileBool(const std::optional<std::string>& value, bool def) {
   return ProfileInteger(value, def ? 1 : 0) != 0;
 }
 
-int TSpinEdit::Value() const { return base::StrToIntDef(FText, MinValue); }
+namespace {
+constexpr ui::TSpinRange kShutTimeRange{TSpinEdit::MinValue, TSpinEdit::MaxValue};
+}  // namespace
 
-void TSpinEdit::SetValue(int value) { FText = std::to_string(std::clamp(value, MinValue, MaxValue)); }
+int TSpinEdit::Value() const { return ui::SpinEditValue(FText, kShutTimeRange); }
 
-void TSpinEdit::Exit() {
-  const int v = Value();
-  if (std::clamp(v, MinValue, MaxValue) != v) SetValue(v);
-}
+void TSpinEdit::SetValue(int value) { FText = ui::SpinEditText(value, kShutTimeRange); }
 
 void TSettingsPanel::SetCheckBox4(bool on) {
   CheckBox4 = on;
@@ -67,7 +67,6 @@ TLoadedSettings LoadSettings(IProfile& profile, TSettingsPanel& panel) {
   panel.SetCheckBox4(ReadBool(profile, 4));
   panel.SetCheckBox5(ReadBool(profile, 5));
   panel.CheckBox2 = ReadBool(profile, 6);
-  r.TimeLabelVisible = panel.CheckBox2;
   r.AutoMouseHide = !panel.CheckBox4;
   r.FShutdownEnabled = panel.CheckBox6;
   // The loaded value is already clamped; the bound keeps any later text in range.

@@ -45,7 +45,8 @@ int ProfileInteger(const std::optional<std::string>& value, int def);
 // Any non-zero integer is true.
 bool ProfileBool(const std::optional<std::string>& value, bool def);
 
-// The spin edit SpinEdit2: its text is the truth, its value a reading of it.
+// The spin edit SpinEdit2 under the rules of every spin edit (ui/core/SpinEdit.h): its
+// text is the truth, its value a reading of it. Leaving the field is the control's.
 class TSpinEdit {
  public:
   static constexpr int MinValue = 5;
@@ -57,8 +58,6 @@ class TSpinEdit {
   int Value() const;
   // Assigning clamps to MinValue..MaxValue.
   void SetValue(int value);
-  // Focus leaving the field: an out-of-range value is clamped in the text.
-  void Exit();
 
  private:
   std::string FText = "30";
@@ -97,7 +96,6 @@ struct TLoadedSettings {
   bool FAutoSkip = false;
   bool FShutdownEnabled = false;
   std::int32_t FShutdownDelayMs = 0;  // minutes * 60000, at most 86,400,000
-  bool TimeLabelVisible = false;      // timelabel shows the clock
   bool AutoMouseHide = true;          // the cursor is hidden in run mode
 };
 

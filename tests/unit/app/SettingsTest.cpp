@@ -72,19 +72,17 @@ TEST(ProfileValues, IntegersAndBooleansAsTheProfileReadingGivesThem) {
   EXPECT_TRUE(ProfileBool(std::nullopt, true));
 }
 
-TEST(SpinEdit, ReadsTheTextAndClampsOnlyWhenAssignedOrLeft) {
+TEST(SpinEdit, ReadsTheTextAndClampsOnlyWhenAssigned) {
   TSpinEdit s;
   EXPECT_EQ(s.Value(), 30);
-  struct Case { const char* text; int value; const char* afterExit; };
+  struct Case { const char* text; int value; };
   const Case cases[] = {
-      {"3", 3, "5"}, {"2000", 2000, "1440"}, {"-", 5, "-"}, {"", 5, ""},
-      {"abc", 5, "abc"}, {"$10", 16, "$10"}, {"1440", 1440, "1440"},
+      {"3", 3}, {"2000", 2000}, {"-", 5}, {"", 5}, {"abc", 5}, {"$10", 16}, {"1440", 1440},
   };
   for (const auto& c : cases) {
     s.SetText(c.text);
     EXPECT_EQ(s.Value(), c.value) << c.text;
-    s.Exit();
-    EXPECT_EQ(s.Text(), c.afterExit) << c.text;
+    EXPECT_EQ(s.Text(), c.text) << "reading never clamps";
   }
   for (auto [in, out] : {std::pair{3, "5"}, {2000, "1440"}, {30, "30"}, {-7, "5"}}) {
     s.SetValue(in);
@@ -107,7 +105,6 @@ TEST(LoadSettings, DefaultsWithoutAFile) {
   EXPECT_FALSE(r.FShutdownEnabled);
   EXPECT_EQ(r.FShutdownDelayMs, 1800000);
   EXPECT_TRUE(r.AutoMouseHide);
-  EXPECT_FALSE(r.TimeLabelVisible);
 }
 
 TEST(LoadSettings, ValuesCouplingAndClamping) {
@@ -124,7 +121,6 @@ TEST(LoadSettings, ValuesCouplingAndClamping) {
   EXPECT_EQ(r.FShutdownDelayMs, 300000);
   EXPECT_TRUE(r.FShutdownEnabled);
   EXPECT_FALSE(r.AutoMouseHide);
-  EXPECT_TRUE(r.TimeLabelVisible);
 
   f.values = {{"skip", "0"}, {"shuttime", "2000"}};
   r = LoadSettings(f, p);
