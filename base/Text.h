@@ -18,6 +18,9 @@ std::string Trim(std::string_view s);
 // ASCII-only case mapping: GBK lead and trail bytes are left alone.
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
+// The one case-insensitive compare of the code base: ASCII letters match their other
+// case; every other byte (GBK lead and trail bytes, bytes of UTF-8 sequences) must be
+// equal. Allocates nothing.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Reads a signed 32-bit integer the way the platform's string-to-integer routine does:

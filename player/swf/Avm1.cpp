@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/Text.h"
 #include "player/swf/Reader.h"
 
 #include <algorithm>
@@ -24,13 +25,7 @@ const char* const kPropNames[] = {"_x",        "_y",          "_xscale",    "_ys
                                   "_url",      "_highquality", "_focusrect", "_soundbuftime", "_quality",
                                   "_xmouse",   "_ymouse"};
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
+constexpr auto EqualNoCase = &base::EqualsNoCase;
 
 // ECMAScript ToInt32: NaN and infinities give 0, everything else wraps modulo 2^32.
 int32_t ToInt32(double d) {

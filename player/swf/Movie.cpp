@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Text.h"
 #include "player/swf/Reader.h"
 
 namespace lumadex::swf {
@@ -347,14 +348,8 @@ bool ParseShapeWithStyles(Reader& r, int shapeVersion, Shape& out) {
 }
 
 int Timeline::FindLabel(const std::string& label) const {
-  for (const auto& [name, frame] : labels) {
-    if (name.size() != label.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) ==
-             std::tolower(static_cast<unsigned char>(label[i]));
-    if (same) return frame;
-  }
+  for (const auto& [name, frame] : labels)
+    if (base::EqualsNoCase(name, label)) return frame;
   return -1;
 }
 

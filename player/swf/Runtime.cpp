@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/Text.h"
 #include "player/swf/Avm1.h"
 
 namespace lumadex::swf {
@@ -94,14 +95,8 @@ Value Value::Clip(const std::shared_ptr<Instance>& i) {
 }
 
 Instance* Instance::ChildByName(const std::string& n) const {
-  for (const auto& [d, c] : children) {
-    if (c->place.name.size() != n.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < n.size() && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(n[k])) ==
-             std::tolower(static_cast<unsigned char>(c->place.name[k]));
-    if (same) return c.get();
-  }
+  for (const auto& [d, c] : children)
+    if (base::EqualsNoCase(c->place.name, n)) return c.get();
   return nullptr;
 }
 

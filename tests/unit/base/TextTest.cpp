@@ -25,6 +25,29 @@ TEST(Text, TrimRemovesBlanksAndControls) {
   EXPECT_EQ(base::Trim("\x01\x1f"), "");
 }
 
+TEST(EqualsNoCase, MatchesAsciiLettersOfEitherCaseOnly) {
+  struct Case { std::string a, b; bool equal; };
+  const Case cases[] = {
+      {"", "", true},
+      {"_root", "_ROOT", true},
+      {"GotoAndPlay", "gotoandplay", true},
+      {"Frame 1", "fRAME 1", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"a", "", false},
+      {"[", "{", false},  // 0x5B and 0x7B differ by the case bit but are no letters
+      {"@", "`", false},
+      {"\xC6\xC1" "a", "\xC6\xC1" "A", true},  // GBK bytes pass untouched
+      {"\xC6\xC1", "\xE6\xE1", false},   // and never fold like letters
+      {std::string("a\0b", 3), std::string("A\0B", 3), true},
+      {std::string("a\0b", 3), "a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(base::EqualsNoCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(StrToIntDef, FollowsThePlatformRules) {
   struct Case { const char* in; int fallback; int out; };
   const Case cases[] = {
