@@ -261,10 +261,6 @@ void TvexaForm::WireEvents() {
   Timer4->OnTimer = [this](ui::TObject* s) { Timer4Timer(s); };
 }
 
-lumadex::app::scrmode TvexaForm::Mode() const {
-  return static_cast<lumadex::app::scrmode>(static_cast<std::uint8_t>(ScreenSaver1->mode));
-}
-
 void TvexaForm::ApplyPlayerBackground() {
   Flash1->SetBGColor("");
   Flash1->SetBackgroundColor(-1);
@@ -331,11 +327,11 @@ void TvexaForm::FormCreate(ui::TObject*) {
   ApplyPlayerBackground();
   // The bar and the power-off timer decide by the mode themselves: the bar shows in
   // run mode only, and only run mode arms the power-off.
-  const lumadex::app::TBottomBar bar = lumadex::app::BottomBarLayout(Mode(), CheckBox2->Checked(), txtpanel->Visible());
+  const lumadex::app::TBottomBar bar = lumadex::app::BottomBarLayout(ScreenSaver1->mode, CheckBox2->Checked(), txtpanel->Visible());
   timelabel->SetVisible(bar.timelabelVisible);
   botPanel->SetVisible(bar.botPanelVisible);
   TTimerAdapter timer2(*Timer2);
-  lumadex::app::ArmShutdown(Mode(), FShutdownEnabled, FShutdownDelayMs, timer2);
+  lumadex::app::ArmShutdown(ScreenSaver1->mode, FShutdownEnabled, FShutdownDelayMs, timer2);
   if (ScreenSaver1->mode == saver::scrmode::mRun) {
     TFlashAutoSkipPlayer player(*Flash1);
     TTimerAdapter timer1(*Timer1);

@@ -99,7 +99,6 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   // Reads section "config" of FSettingsFile into the settings controls in the order
   // of its keys; returns what run mode takes from them.
   lumadex::app::TLoadedSettings LoadSettings();
-  lumadex::app::scrmode Mode() const;
 
   // Fields (start values are given by FormCreate).
   double FStartTime = 0;

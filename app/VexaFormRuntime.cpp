@@ -17,7 +17,7 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
   la::TAppMessageInput in;
   in.Msg = Msg.message;
   in.LParam = static_cast<std::int64_t>(Msg.lParam);
-  in.Mode = Mode();
+  in.Mode = ScreenSaver1->mode;
   in.CheckBox8 = CheckBox8->Checked();
   in.CheckBox4 = CheckBox4->Checked();
   in.CheckBox5 = CheckBox5->Checked();
@@ -37,7 +37,7 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
 }
 
 void TvexaForm::FormKeyPress(ui::TObject*, char&) {
-  if (la::FormKeyPress(Mode(), CheckBox4->Checked())) Close();
+  if (la::FormKeyPress(ScreenSaver1->mode, CheckBox4->Checked())) Close();
 }
 
 void TvexaForm::CheckBox4Click(ui::TObject*) {

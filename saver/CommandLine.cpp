@@ -48,12 +48,4 @@ ModeSelection SelectModeFor(const std::vector<std::string>& args) {
   }
 }
 
-std::string ApplicationTitle(std::string_view exePath) {
-  auto slash = exePath.find_last_of("\\/:");
-  std::string_view name = slash == std::string_view::npos ? exePath : exePath.substr(slash + 1);
-  if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-  if (name.empty()) return {};
-  return std::string(1, name[0]) + base::LowerAscii(name.substr(1));
-}
-
 }  // namespace saver

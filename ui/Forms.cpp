@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "saver/CommandLine.h"
+#include "ui/core/ApplicationTitle.h"
 
 namespace ui {
 
@@ -270,7 +270,7 @@ TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&icc);
-  FTitle = saver::ApplicationTitle(Narrow(ExePathW()));
+  FTitle = ApplicationTitle(Narrow(ExePathW()));
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

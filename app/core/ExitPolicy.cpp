@@ -23,7 +23,7 @@ TAppMessageResult AppMessage(const TAppMessageInput& in) {
     r.Handled = true;
     return r;
   }
-  if (in.Mode != mRun) return r;
+  if (in.Mode != saver::scrmode::mRun) return r;
 
   // The difference is taken in extended precision, like the grace constant; a
   // difference equal to the grace period counts as past it.
@@ -52,7 +52,7 @@ TAppMessageResult AppMessage(const TAppMessageInput& in) {
   return r;
 }
 
-bool FormKeyPress(scrmode mode, bool checkBox4) { return mode == mRun && !checkBox4; }
+bool FormKeyPress(saver::scrmode mode, bool checkBox4) { return mode == saver::scrmode::mRun && !checkBox4; }
 
 void CheckBox4Click(bool checkBox4, bool& checkBox8) {
   if (checkBox4) checkBox8 = true;

@@ -9,10 +9,9 @@
 // the last word). FormKeyPress and CheckBox4Click are its handlers of the same names.
 #include <cstdint>
 
-namespace lumadex::app {
+#include "saver/CommandLine.h"
 
-// The screen-saver mode, in the framework's order.
-enum scrmode : std::uint8_t { mPreview = 0, mRun = 1, mConfig = 2, mPassword = 3 };
+namespace lumadex::app {
 
 // Message numbers the policy looks at (named apart from the platform's macros).
 constexpr std::uint32_t kWmKeyDown = 0x0100;
@@ -37,7 +36,7 @@ struct TPoint {
 struct TAppMessageInput {
   std::uint32_t Msg = 0;
   std::int64_t LParam = 0;
-  scrmode Mode = mRun;
+  saver::scrmode Mode = saver::scrmode::mRun;
   bool CheckBox8 = true;   // "allowmouse": movement does not close
   bool CheckBox4 = false;  // "allowclick": left/middle presses and character keys do not close
   bool CheckBox5 = false;  // "allowkey": key-down and key-up do not close
@@ -60,7 +59,7 @@ TAppMessageResult AppMessage(const TAppMessageInput& in);
 
 // Key-press handler: true when the form's close is to be requested. Only the click
 // setting counts, and there is no grace period.
-bool FormKeyPress(scrmode mode, bool checkBox4);
+bool FormKeyPress(saver::scrmode mode, bool checkBox4);
 
 // Shared click handler of CheckBox4 and CheckBox5: a checked CheckBox4 checks
 // CheckBox8; nothing else changes.

@@ -31,9 +31,9 @@ void PowerOff(bool force, IPowerOs& os) {
   os.ExitWindowsEx(flags, 0);
 }
 
-void ArmShutdown(scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
+void ArmShutdown(saver::scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
                  ITimer& timer2) {
-  if (mode != mRun) return;
+  if (mode != saver::scrmode::mRun) return;
   timer2.SetInterval(static_cast<std::uint32_t>(shutdownDelayMs));
   timer2.SetEnabled(shutdownEnabled);
 }

@@ -57,7 +57,7 @@ void PowerOff(bool force, IPowerOs& os);
 // period := delay, then Timer2 is enabled exactly when the setting is on; every other
 // mode leaves Timer2 as it is (off), so the settings dialog and the preview can never
 // power the computer off.
-void ArmShutdown(scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
+void ArmShutdown(saver::scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
                  ITimer& timer2);
 
 // Timer2's tick: exactly one attempt.

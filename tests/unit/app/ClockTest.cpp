@@ -4,6 +4,8 @@
 #include "base/Gbk.h"
 
 using namespace lumadex::app;
+using saver::scrmode;
+using enum saver::scrmode;
 using base::Utf8ToGbk;
 
 TEST(ClockText, ReadsDateWeekdayAndTimeInGbk) {

@@ -5,6 +5,8 @@
 #include "app/core/ExitPolicy.h"
 
 using namespace lumadex::app;
+using saver::scrmode;
+using enum saver::scrmode;
 
 namespace {
 

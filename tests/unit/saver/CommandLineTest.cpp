@@ -77,10 +77,3 @@ TEST(ParamAsInt, ReadsTheSecondArgumentWithTheCallersDefault) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParamAsInt(Args(c.tail), 2, c.fallback), c.out) << c.tail;
 }
-
-TEST(ApplicationTitle, FileNameCutAtFirstDotFirstCharKeptRestLowered) {
-  EXPECT_EQ(ApplicationTitle("C:\\WINDOWS\\MYSAVER.SCR"), "Mysaver");
-  EXPECT_EQ(ApplicationTitle("C:\\a.b\\sea.night.scr"), "sea");
-  EXPECT_EQ(ApplicationTitle("vexa.scr"), "vexa");
-  EXPECT_EQ(ApplicationTitle("Z:\\dist\\Sample.scr"), "Sample");
-}
