@@ -18,9 +18,9 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
   in.Msg = Msg.message;
   in.LParam = static_cast<std::int64_t>(Msg.lParam);
   in.Mode = ScreenSaver1->mode;
-  in.CheckBox8 = CheckBox8->Checked();
-  in.CheckBox4 = CheckBox4->Checked();
-  in.CheckBox5 = CheckBox5->Checked();
+  in.AllowMouse = CheckBox8->Checked();
+  in.AllowClick = CheckBox4->Checked();
+  in.AllowKey = CheckBox5->Checked();
   in.FormVisible = Visible();
   in.Now = NowDateTime();
   in.FStartTime = FStartTime;
@@ -28,7 +28,7 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
   POINT p{FLastCursorPos.x, FLastCursorPos.y};
   if (GetCursorPos(&p)) in.CursorPos = {p.x, p.y};
   else in.CursorPos = in.FLastCursorPos;  // no reading (a locked desktop): the reference stays
-  const la::TAppMessageResult r = la::AppMessage(in);
+  const la::TAppMessageResult r = la::DecideMessage(in);
   FStartTime = r.FStartTime;
   FLastCursorPos = {r.FLastCursorPos.x, r.FLastCursorPos.y};
   Handled = r.Handled;
@@ -37,12 +37,12 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
 }
 
 void TvexaForm::FormKeyPress(ui::TObject*, char&) {
-  if (la::FormKeyPress(ScreenSaver1->mode, CheckBox4->Checked())) Close();
+  if (la::KeyPressCloses(ScreenSaver1->mode, CheckBox4->Checked())) Close();
 }
 
 void TvexaForm::CheckBox4Click(ui::TObject*) {
   bool checkBox8 = CheckBox8->Checked();
-  la::CheckBox4Click(CheckBox4->Checked(), checkBox8);
+  la::ApplyAllowClick(CheckBox4->Checked(), checkBox8);
   CheckBox8->SetChecked(checkBox8);
 }
 
@@ -50,7 +50,7 @@ void TvexaForm::Timer1Timer(ui::TObject*) {
   la::TAutoSkip state{FAutoSkip, FPrevFrame, FLastFrame, FStalled};
   TFlashAutoSkipPlayer player(*Flash1);
   TTimerAdapter timer1(*Timer1);
-  la::Timer1Timer(state, player, timer1);
+  la::AutoSkipTick(state, player, timer1);
   FPrevFrame = state.FPrevFrame;
   FLastFrame = state.FLastFrame;
   FStalled = state.FStalled;
@@ -58,7 +58,7 @@ void TvexaForm::Timer1Timer(ui::TObject*) {
 
 void TvexaForm::Timer2Timer(ui::TObject*) {
   TTimerAdapter timer2(*Timer2);
-  la::Timer2Timer(timer2, *FPowerOs);
+  la::ShutdownTick(timer2, *FPowerOs);
 }
 
 void TvexaForm::Timer4Timer(ui::TObject*) {
@@ -83,7 +83,7 @@ void TvexaForm::CRPanel3Click(ui::TObject*) {
 void TvexaForm::SpeedButton5Click(ui::TObject*) {
   TWin32FileFinder finder;
   TWin32Shell shell;
-  la::SpeedButton5Click(ui::Narrow(ui::ExePathW()), finder, shell);
+  la::SendToFriend(ui::Narrow(ui::ExePathW()), finder, shell);
 }
 
 }  // namespace app

@@ -32,14 +32,14 @@ void PowerOff(bool force, IPowerOs& os) {
 }
 
 void ArmShutdown(saver::scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
-                 ITimer& timer2) {
+                 ITimer& timer) {
   if (mode != saver::scrmode::mRun) return;
-  timer2.SetInterval(static_cast<std::uint32_t>(shutdownDelayMs));
-  timer2.SetEnabled(shutdownEnabled);
+  timer.SetInterval(static_cast<std::uint32_t>(shutdownDelayMs));
+  timer.SetEnabled(shutdownEnabled);
 }
 
-void Timer2Timer(ITimer& timer2, IPowerOs& os) {
-  timer2.SetEnabled(false);
+void ShutdownTick(ITimer& timer, IPowerOs& os) {
+  timer.SetEnabled(false);
   PowerOff(true, os);
 }
 

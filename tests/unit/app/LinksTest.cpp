@@ -92,7 +92,7 @@ TEST(SendToFriend, MailTextByteForByte) {
 
   auto disk = Disk();
   RecordingShell shell;
-  SpeedButton5Click("C:\\PROGRA~1\\MYSAVE~1.SCR", disk, shell);
+  SendToFriend("C:\\PROGRA~1\\MYSAVE~1.SCR", disk, shell);
   EXPECT_EQ(shell.opened, (std::vector<std::string>{expect}));
 }
 
