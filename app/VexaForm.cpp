@@ -5,7 +5,7 @@
 #include "app/core/Settings.h"
 #include "base/Gbk.h"
 
-namespace app {
+namespace lumadex::app {
 
 namespace {
 
@@ -273,8 +273,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
   Flash1->DoObjectVerb(player::OLEIVERB_SHOW_);
   FTickerLines = std::make_unique<ui::TStringList>();
   FInfo.Clear();
-  ResetIndexes();
-  FPayload.clear();
+  FPayloadState.ResetIndexes();
+  FPayloadState.FPayload.clear();
   if (LoadPayload()) {
     ParsePayload();
     ExtractInfo();
@@ -286,8 +286,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
       txtpanel->SetActive(true);
       txtpanel->SetVisible(true);
     }
-    if (FImage1Index > 0) ExtractPicture(1, FImage1IsJpeg);
-    if (FImage2Index > 0) ExtractPicture(2, FImage2IsJpeg);
+    if (FPayloadState.FImage1Index > 0) ExtractPicture(1, FPayloadState.FImage1IsJpeg);
+    if (FPayloadState.FImage2Index > 0) ExtractPicture(2, FPayloadState.FImage2IsJpeg);
   } else {
     // No content: the player is hidden and of no size; the panel says so.
     Flash1->SetVisible(false);
@@ -302,8 +302,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
   FHint2.clear();
   FTitle.clear();
   PageControl1->SetActivePageIndex(0);
-  if (FImage1Index == 0) adImage1->Hide();
-  if (FImage2Index == 0) adImage2->Hide();
+  if (FPayloadState.FImage1Index == 0) adImage1->Hide();
+  if (FPayloadState.FImage2Index == 0) adImage2->Hide();
   const payload::TInfoFields info = payload::ReadInfoFields(FInfo);
   FUrl1 = info.FUrl1;
   FUrl2 = info.FUrl2;
@@ -316,8 +316,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
   adImage2->SetHint(FHint2);
   FPrevFrame = FLastFrame = 0;
   FStalled = FAutoSkip = false;
-  FSettingsFile = lumadex::app::SettingsFileName(ShellDisplayName(ui::ExePathW()));
-  const lumadex::app::TLoadedSettings loaded = LoadSettings();
+  FSettingsFile = SettingsFileName(ShellDisplayName(ui::ExePathW()));
+  const TLoadedSettings loaded = LoadSettings();
   FAutoSkip = loaded.FAutoSkip;
   ScreenSaver1->SetAutoMouseHide(loaded.AutoMouseHide);
   FShutdownEnabled = loaded.FShutdownEnabled;
@@ -327,15 +327,15 @@ void TvexaForm::FormCreate(ui::TObject*) {
   ApplyPlayerBackground();
   // The bar and the power-off timer decide by the mode themselves: the bar shows in
   // run mode only, and only run mode arms the power-off.
-  const lumadex::app::TBottomBar bar = lumadex::app::BottomBarLayout(ScreenSaver1->mode, CheckBox2->Checked(), txtpanel->Visible());
+  const TBottomBar bar = BottomBarLayout(ScreenSaver1->mode, CheckBox2->Checked(), txtpanel->Visible());
   timelabel->SetVisible(bar.timelabelVisible);
   botPanel->SetVisible(bar.botPanelVisible);
   TTimerAdapter timer2(*Timer2);
-  lumadex::app::ArmShutdown(ScreenSaver1->mode, FShutdownEnabled, FShutdownDelayMs, timer2);
+  ArmShutdown(ScreenSaver1->mode, FShutdownEnabled, FShutdownDelayMs, timer2);
   if (ScreenSaver1->mode == saver::scrmode::mRun) {
     TFlashAutoSkipPlayer player(*Flash1);
     TTimerAdapter timer1(*Timer1);
-    lumadex::app::ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
+    ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
     ApplyPlayerBackground();
     Flash1->SetMovie(FMovieFile);
     Flash1->Play();
@@ -370,4 +370,4 @@ void TvexaForm::FormDestroy(ui::TObject*) {
   if (!FMovieFile.empty()) DeleteFileW(FMovieFile.c_str());
 }
 
-}  // namespace app
+}  // namespace lumadex::app

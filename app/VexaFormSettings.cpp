@@ -5,14 +5,12 @@
 #include "app/core/Settings.h"
 #include "ui/IniFiles.h"
 
-namespace app {
+namespace lumadex::app {
 
-namespace la = lumadex::app;
-
-la::TLoadedSettings TvexaForm::LoadSettings() {
+TLoadedSettings TvexaForm::LoadSettings() {
   TIniProfile profile(FSettingsFile);
-  la::TSettings model;
-  const la::TLoadedSettings loaded = la::ReadSettings(profile, model);
+  TSettings model;
+  const TLoadedSettings loaded = ReadSettings(profile, model);
   // Into the controls in the order of the keys. Setting a box from code raises its
   // click event, so CheckBox4 and CheckBox5 run CheckBox4Click here too; the model has
   // already applied that coupling, so the outcome does not depend on the order.
@@ -27,7 +25,7 @@ la::TLoadedSettings TvexaForm::LoadSettings() {
 }
 
 void TvexaForm::SpeedButton1Click(ui::TObject*) {
-  la::TSettings model;
+  TSettings model;
   model.Skip = CheckBox1->Checked();
   model.ShowTime = CheckBox2->Checked();
   model.AllowClick = CheckBox4->Checked();
@@ -37,7 +35,7 @@ void TvexaForm::SpeedButton1Click(ui::TObject*) {
   // The text as typed: OK takes no focus, so the field has not been clamped yet.
   model.ShutTime.SetText(SpinEdit2->Text());
   TIniProfile profile(FSettingsFile);
-  if (auto error = la::WriteSettings(model, profile, FSettingsFile)) {
+  if (auto error = WriteSettings(model, profile, FSettingsFile)) {
     // Shown by the application's error box; the window stays open.
     throw ui::EIniFileException(*error);
   }
@@ -59,4 +57,4 @@ void TvexaForm::PageControl1Change(ui::TObject*) {
   CRPanel3->SetActive(PageControl1->ActivePage() == TabSheet2);
 }
 
-}  // namespace app
+}  // namespace lumadex::app

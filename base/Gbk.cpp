@@ -7,7 +7,7 @@
 #include <cerrno>
 #endif
 
-namespace base {
+namespace lumadex::base {
 
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -81,4 +81,4 @@ std::string Utf8ToGbk(std::string_view utf8) { return Convert(utf8, "UTF-8", "GB
 std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, "GBK", "UTF-8"); }
 #endif
 
-}  // namespace base
+}  // namespace lumadex::base

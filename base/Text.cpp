@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace base {
+namespace lumadex::base {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   if (auto z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
@@ -90,4 +90,4 @@ int StrToIntDef(std::string_view s, int fallback) {
   return static_cast<int32_t>(v);
 }
 
-}  // namespace base
+}  // namespace lumadex::base

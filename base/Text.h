@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace base {
+namespace lumadex::base {
 
 // Splits text into lines at CR, LF and CR LF. A zero byte ends the text. A line break
 // at the very end does not start another (empty) line, so "a\r\n" is one line.
@@ -29,4 +29,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // Anything else, or a value that does not fit, gives `fallback`.
 int StrToIntDef(std::string_view s, int fallback);
 
-}  // namespace base
+}  // namespace lumadex::base

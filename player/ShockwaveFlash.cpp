@@ -5,7 +5,7 @@
 
 #include "player/swf/Player.h"
 
-namespace player {
+namespace lumadex::player {
 
 namespace {
 double NowMs() {
@@ -22,7 +22,7 @@ constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instea
 }  // namespace
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
-    : ui::TControl(AOwner), FPlayer(std::make_unique<lumadex::swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
+    : ui::TControl(AOwner), FPlayer(std::make_unique<swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
   FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
   SetBounds(0, 0, 313, 126);
   SetColor(ui::clWhite);
@@ -37,7 +37,7 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FFrameTimer->SetEnabled(false);
   FHaveFrame = false;
   if (path.empty()) {
-    FPlayer = std::make_unique<lumadex::swf::Player>();
+    FPlayer = std::make_unique<swf::Player>();
   } else {
     FPlayer->LoadFile(std::filesystem::path(path));
   }
@@ -169,4 +169,4 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ui::TControl::WndProc(msg, wp, lp);
 }
 
-}  // namespace player
+}  // namespace lumadex::player

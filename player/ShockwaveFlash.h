@@ -15,7 +15,7 @@ namespace lumadex::swf {
 class Player;
 }
 
-namespace player {
+namespace lumadex::player {
 
 constexpr int OLEIVERB_SHOW_ = -1;
 
@@ -50,7 +50,7 @@ class TShockwaveFlash : public ui::TControl {
   void DoObjectVerb(int verb);
 
   // The engine, for tests and diagnostics.
-  lumadex::swf::Player& Engine() { return *FPlayer; }
+  swf::Player& Engine() { return *FPlayer; }
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -64,7 +64,7 @@ class TShockwaveFlash : public ui::TControl {
   bool EnsureBuffer();
   void FreeBuffer();
 
-  std::unique_ptr<lumadex::swf::Player> FPlayer;
+  std::unique_ptr<swf::Player> FPlayer;
   ui::TTimer* FFrameTimer;
   std::wstring FMovie;
   bool FLoop = true;
@@ -83,4 +83,4 @@ class TShockwaveFlash : public ui::TControl {
   double FDueMs = 0;
 };
 
-}  // namespace player
+}  // namespace lumadex::player

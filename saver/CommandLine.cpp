@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 
-namespace saver {
+namespace lumadex::saver {
 
 std::vector<std::string> SplitCommandLine(std::string_view s) {
   std::vector<std::string> args;
@@ -48,4 +48,4 @@ ModeSelection SelectModeFor(const std::vector<std::string>& args) {
   }
 }
 
-}  // namespace saver
+}  // namespace lumadex::saver

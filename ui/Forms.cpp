@@ -5,7 +5,7 @@
 
 #include "ui/core/ApplicationTitle.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 TApplication* Application = nullptr;
 void DispatchTimer(unsigned id);
@@ -383,4 +383,4 @@ void TApplication::Run() {
   }
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

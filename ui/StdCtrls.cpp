@@ -6,7 +6,7 @@
 
 #include "ui/core/SpinEdit.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 // ---------------------------------------------------------------- TCustomPanel
 
@@ -408,4 +408,4 @@ void TImage::Paint(HDC dc) {
   DeleteObject(bmp);
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -9,7 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Timer.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 enum class TBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised };
 
@@ -196,4 +196,4 @@ class TImage : public TControl {
   int FLoopsDone = 0;
 };
 
-}  // namespace ui
+}  // namespace lumadex::ui

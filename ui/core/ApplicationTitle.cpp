@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 std::string ApplicationTitle(std::string_view exePath) {
   auto slash = exePath.find_last_of("\\/:");
@@ -14,4 +14,4 @@ std::string ApplicationTitle(std::string_view exePath) {
   return title;
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace lumadex::ui {
 
 // The executable's file name without its directory, cut at its first ".", the first
 // character kept, the rest lower-cased (ASCII only).
 std::string ApplicationTitle(std::string_view exePath);
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 
-namespace ui {
+namespace lumadex::ui {
 namespace {
 
 int Clamp(int value, const TSpinRange& range) {
@@ -25,4 +25,4 @@ std::string SpinEditTextOnExit(std::string_view text, const TSpinRange& range) {
   return std::string(text);
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace lumadex::ui {
 
 struct TSpinRange {
   int MinValue = 0;
@@ -24,4 +24,4 @@ std::string SpinEditText(int value, const TSpinRange& range);
 // a text that is no number included, stays as typed.
 std::string SpinEditTextOnExit(std::string_view text, const TSpinRange& range);
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -9,15 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  payload::MemoryReader file(bytes);
+  lumadex::payload::MemoryReader file(bytes);
   std::string text, error;
-  const bool listed = payload::ListSaver(file, text, error);
+  const bool listed = lumadex::payload::ListSaver(file, text, error);
   if (listed != error.empty() || listed == text.empty()) std::abort();
   if (!listed && error.find('\n') != std::string::npos) std::abort();
 
-  payload::TPeInfo pe;
+  lumadex::payload::TPeInfo pe;
   error.clear();
-  if (payload::ReadPeInfo(bytes, pe, error)) {
+  if (lumadex::payload::ReadPeInfo(bytes, pe, error)) {
     if (pe.ImageEnd > size) std::abort();
   } else if (error.empty()) {
     std::abort();

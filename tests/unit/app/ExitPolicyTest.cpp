@@ -5,8 +5,8 @@
 #include "app/core/ExitPolicy.h"
 
 using namespace lumadex::app;
-using saver::scrmode;
-using enum saver::scrmode;
+using lumadex::saver::scrmode;
+using enum lumadex::saver::scrmode;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "app/core/PowerOff.h"
 
 using namespace lumadex::app;
-using saver::scrmode;
-using enum saver::scrmode;
+using lumadex::saver::scrmode;
+using enum lumadex::saver::scrmode;
 using lumadex::app::testing::FakeTimer;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "saver/CommandLine.h"
 
-using namespace saver;
+using namespace lumadex::saver;
 
 namespace {
 std::vector<std::string> Args(std::string_view tail) {

@@ -2,7 +2,7 @@
 
 #include "ui/core/ApplicationTitle.h"
 
-using ui::ApplicationTitle;
+using lumadex::ui::ApplicationTitle;
 
 TEST(ApplicationTitle, FileNameCutAtFirstDotFirstCharKeptRestLowered) {
   EXPECT_EQ(ApplicationTitle("C:\\WINDOWS\\MYSAVER.SCR"), "Mysaver");

@@ -2,7 +2,7 @@
 
 #include "ui/core/SpinEdit.h"
 
-using namespace ui;
+using namespace lumadex::ui;
 
 namespace {
 constexpr TSpinRange kRange{5, 1440};

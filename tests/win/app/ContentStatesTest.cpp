@@ -37,8 +37,8 @@ bool ShowFlag(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) !=
 
 TEST(ContentStates, ATickerEntryWithoutLinesLeavesTheTickerHidden) {
   std::string error;
-  const payload::TPayloadItem items[] = {{payload::pekTicker, {}}};
-  const std::wstring saver = MakeSaver(L"Quiet", payload::EncodePayload(items, "", error));
+  const lumadex::payload::TPayloadItem items[] = {{lumadex::payload::pekTicker, {}}};
+  const std::wstring saver = MakeSaver(L"Quiet", lumadex::payload::EncodePayload(items, "", error));
   ASSERT_TRUE(error.empty()) << error;
   for (bool showTime : {false, true}) {
     WriteSettingsOf(L"Quiet", showTime ? "[config]\r\nshowtime=1\r\n" : "[config]\r\n");

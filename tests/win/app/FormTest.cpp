@@ -16,7 +16,7 @@ namespace {
 
 using lumadex::app::TTokenHandle;
 using lumadex::app::TLuid;
-using app::TvexaForm;
+using lumadex::app::TvexaForm;
 
 // The system calls of the power-off, as text.
 class RecordingPowerOs final : public lumadex::app::IPowerOs {
@@ -43,7 +43,7 @@ class RecordingPowerOs final : public lumadex::app::IPowerOs {
   std::vector<std::string>& FLog;
 };
 
-char ModeSwitch() { return saver::SwitchLetter(saver::SplitCommandLine(ui::Narrow(GetCommandLineW()))); }
+char ModeSwitch() { return lumadex::saver::SwitchLetter(lumadex::saver::SplitCommandLine(lumadex::ui::Narrow(GetCommandLineW()))); }
 
 // The form reads kovanu_vexa_<program name>.ini from the Windows directory.
 std::filesystem::path SettingsFile() {
@@ -68,7 +68,7 @@ bool ScreenSaverRunningFlag() {
 // The application and its main form as the saver's entry makes them, with the given
 // settings file.
 struct Saver {
-  ui::TApplication app;
+  lumadex::ui::TApplication app;
   TvexaForm* form = nullptr;
   std::vector<std::string> powerCalls;
 
@@ -157,8 +157,8 @@ TEST(ConfigForm, DestructionClearsTheRunningFlagAndShowsTheCursor) {
     // The form's own destruction handler runs first, then its components go.
     int atFormDestroy = 0;
     bool flagAtFormDestroy = false;
-    const ui::TNotifyEvent formDestroy = s.form->OnDestroy;
-    s.form->OnDestroy = [&](ui::TObject* sender) {
+    const lumadex::ui::TNotifyEvent formDestroy = s.form->OnDestroy;
+    s.form->OnDestroy = [&](lumadex::ui::TObject* sender) {
       formDestroy(sender);
       atFormDestroy = CursorCount();
       flagAtFormDestroy = ScreenSaverRunningFlag();
