@@ -37,8 +37,8 @@ int ParamAsInt(const std::vector<std::string>& args, size_t index, int fallback)
 }
 
 ModeSelection SelectModeFor(const std::vector<std::string>& args) {
-  const std::string first = args.size() > 1 ? base::UpperAscii(args[1]) : std::string();
-  if (first == "DEMO1" || first == "DEMO2" || first == "USERDEMO")
+  const std::string_view first = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+  if (base::EqualsNoCase(first, "DEMO1") || base::EqualsNoCase(first, "DEMO2") || base::EqualsNoCase(first, "USERDEMO"))
     return {scrmode::mRun, ModeProcedure::MainSaver};
   switch (SwitchLetter(args)) {
     case 'P': return {scrmode::mPreview, ModeProcedure::Preview};
