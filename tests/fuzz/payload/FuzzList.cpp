@@ -7,17 +7,19 @@
 #include "payload/Listing.h"
 #include "payload/PeFile.h"
 
+namespace payload = lumadex::payload;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  lumadex::payload::MemoryReader file(bytes);
+  payload::MemoryReader file(bytes);
   std::string text, error;
-  const bool listed = lumadex::payload::ListSaver(file, text, error);
+  const bool listed = payload::ListSaver(file, text, error);
   if (listed != error.empty() || listed == text.empty()) std::abort();
   if (!listed && error.find('\n') != std::string::npos) std::abort();
 
-  lumadex::payload::TPeInfo pe;
+  payload::TPeInfo pe;
   error.clear();
-  if (lumadex::payload::ReadPeInfo(bytes, pe, error)) {
+  if (payload::ReadPeInfo(bytes, pe, error)) {
     if (pe.ImageEnd > size) std::abort();
   } else if (error.empty()) {
     std::abort();

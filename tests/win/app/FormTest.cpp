@@ -43,7 +43,10 @@ class RecordingPowerOs final : public lumadex::app::IPowerOs {
   std::vector<std::string>& FLog;
 };
 
-char ModeSwitch() { return lumadex::saver::SwitchLetter(lumadex::saver::SplitCommandLine(lumadex::ui::Narrow(GetCommandLineW()))); }
+char ModeSwitch() {
+  namespace saver = lumadex::saver;
+  return saver::SwitchLetter(saver::SplitCommandLine(lumadex::ui::Narrow(GetCommandLineW())));
+}
 
 // The form reads kovanu_vexa_<program name>.ini from the Windows directory.
 std::filesystem::path SettingsFile() {
