@@ -7,7 +7,7 @@
 #include <cerrno>
 #endif
 
-namespace base {
+namespace lumadex::base {
 
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -85,4 +85,4 @@ std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, "GBK", "UTF-8"
 std::string ShiftJisToUtf8(std::string_view sjis) { return Convert(sjis, "CP932", "UTF-8"); }
 #endif
 
-}  // namespace base
+}  // namespace lumadex::base

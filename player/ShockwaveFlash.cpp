@@ -6,7 +6,7 @@
 #include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 
-namespace player {
+namespace lumadex::player {
 
 namespace {
 double NowMs() {
@@ -24,8 +24,8 @@ constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instea
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
     : ui::TControl(AOwner),
-      FPlayer(std::make_unique<lumadex::swf::Player>()),
-      FFonts(lumadex::fonts::SystemFontProvider()),
+      FPlayer(std::make_unique<swf::Player>()),
+      FFonts(fonts::SystemFontProvider()),
       FFrameTimer(new ui::TTimer(this)) {
   FPlayer->SetFontProvider(FFonts);
   FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
@@ -42,7 +42,7 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FFrameTimer->SetEnabled(false);
   FHaveFrame = false;
   if (path.empty()) {
-    FPlayer = std::make_unique<lumadex::swf::Player>();
+    FPlayer = std::make_unique<swf::Player>();
     FPlayer->SetFontProvider(FFonts);
   } else {
     FPlayer->LoadFile(std::filesystem::path(path));
@@ -175,4 +175,4 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ui::TControl::WndProc(msg, wp, lp);
 }
 
-}  // namespace player
+}  // namespace lumadex::player

@@ -96,16 +96,16 @@ int RunBench(const Args& args) {
   return 0;
 }
 
-const CommandRegistrar reg({"bench", "Measure how fast the built-in player draws a movie",
-                            "Usage: lumadex bench MOVIE.swf [--size WxH] [--frames N]\n"
-                            "Plays N successive frames (default 200) and draws each into a frame buffer of\n"
-                            "the given size (default: the stage size), then copies it as a window blit\n"
-                            "would. In the same run it times the same frames drawn in full every time\n"
-                            "(without reusing an unchanged picture) and a plain fill and copy of the same\n"
-                            "buffer, the floor that no renderer can beat. Prints frames per second for\n"
-                            "each and a last line 'ratio: X' (render time over floor time).\n"
-                            "Use the optimised build (preset linux-release) for figures that mean anything.\n",
-                            RunBench});
+const CommandRegistrar kBench({"bench", "measure how fast the built-in player draws a movie",
+                               "Usage: lumadex bench MOVIE.swf [--size WxH] [--frames N]\n"
+                               "Plays N successive frames (default 200) and draws each into a frame buffer of\n"
+                               "the given size (default: the stage size), then copies it as a window blit\n"
+                               "would. In the same run it times the same frames drawn in full every time\n"
+                               "(without reusing an unchanged picture) and a plain fill and copy of the same\n"
+                               "buffer, the floor that no renderer can beat. Prints frames per second for\n"
+                               "each and a last line 'ratio: X' (render time over floor time).\n"
+                               "Use the optimised build (preset linux-release) for figures that mean anything.\n",
+                               RunBench});
 
 }  // namespace
 }  // namespace lumadex
