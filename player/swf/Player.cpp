@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "player/swf/Clock.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
@@ -55,6 +56,8 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_->movieUrl = url_;
   rt_->baseDir = baseDir_;
   rt_->loop = loop_;
+  if (!clock_) clock_ = SystemClock();
+  rt_->clock = clock_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);

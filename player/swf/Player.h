@@ -1,6 +1,7 @@
 #pragma once
 // The built-in SWF engine as its host sees it: the whole API that a window host needs to
-// play a movie without Flash. Portable: no window system, no threads, no clock.
+// play a movie without Flash. Portable: no window system, no threads; the wall clock
+// and time zone come through a Clock (Clock.h).
 //
 // How a host drives it (the saver's Flash control is one such host):
 //   Player p;
@@ -26,6 +27,7 @@
 
 namespace lumadex::swf {
 
+class Clock;
 class Movie;
 class Runtime;
 class Renderer;
@@ -117,6 +119,10 @@ class Player {
   void TextControl(const std::string& command);
   void SetClipboardText(const std::string& utf8);
 
+  // ---- the date and time zone scripts see (Date). The machine's by default; set before
+  // loading to fix them.
+  void SetClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
   void SetTraceSink(std::function<void(const std::string&)> sink);
@@ -136,6 +142,7 @@ class Player {
   std::shared_ptr<const Movie> movie_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;
+  std::shared_ptr<Clock> clock_;
   std::function<void(const std::string&)> trace_;
   std::function<void(const std::string&, const std::string&)> fscommand_;
   std::string clipboard_;

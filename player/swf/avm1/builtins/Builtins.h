@@ -18,6 +18,7 @@ void InstallString(Vm& vm);
 void InstallNumber(Vm& vm);
 void InstallBoolean(Vm& vm);
 void InstallMath(Vm& vm);
+void InstallDate(Vm& vm);
 void InstallGlobals(Vm& vm);
 void InstallError(Vm& vm);
 void InstallAsBroadcaster(Vm& vm);

@@ -26,6 +26,7 @@ void InstallBuiltins(Vm& vm) {
   InstallNumber(vm);
   InstallBoolean(vm);
   InstallMath(vm);
+  InstallDate(vm);
   InstallGlobals(vm);
   InstallError(vm);
   InstallAsBroadcaster(vm);
