@@ -58,6 +58,8 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_->loop = loop_;
   if (!clock_) clock_ = SystemClock();
   rt_->clock = clock_;
+  rt_->screenWidth = screenW_;
+  rt_->screenHeight = screenH_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);

@@ -122,6 +122,12 @@ class Player {
   // ---- the date and time zone scripts see (Date). The machine's by default; set before
   // loading to fix them.
   void SetClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+  // The screen size scripts are told (System.capabilities), in pixels; the stage's size
+  // until set.
+  void SetScreenSize(int width, int height) {
+    screenW_ = width;
+    screenH_ = height;
+  }
 
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
@@ -151,6 +157,7 @@ class Player {
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;
+  int screenW_ = 0, screenH_ = 0;
 };
 
 }  // namespace lumadex::swf

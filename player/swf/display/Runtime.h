@@ -96,6 +96,8 @@ class Runtime : public avm1::Host {
   double frameMs = 1000.0 / 12;
   // The date and the local time zone for Date; none: 1970 in UTC.
   std::shared_ptr<Clock> clock;
+  // The screen System.capabilities reports, in pixels; 0: the stage's size.
+  int screenWidth = 0, screenHeight = 0;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {

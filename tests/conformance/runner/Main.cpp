@@ -147,6 +147,15 @@ Outcome RunCase(const Options& o, const Case& c) {
   // The expected outputs were made with the clock standing at 2001-02-03 04:05:06 local
   // time, in a zone 5 h 45 min ahead of UTC without summer time; every case runs so.
   player.SetClock(std::make_shared<swf::FixedClock>(kCaseNowMs, kCaseZoneOffsetMs));
+  // The screen: the viewport a case asks for, in logical pixels (its scale factor is the
+  // screen's pixels per logical pixel).
+  const TomlValue& viewport = toml.At("player_options.viewport_dimensions");
+  if (viewport.Is(TomlValue::kTable)) {
+    double scale = viewport.At("scale_factor").Number(1);
+    if (scale <= 0) scale = 1;
+    player.SetScreenSize(static_cast<int>(viewport.At("width").Number(0) / scale),
+                         static_cast<int>(viewport.At("height").Number(0) / scale));
+  }
   run.afterFrame = [&](int frame) {
     for (auto& s : shots) {
       if (s.frame != frame) continue;

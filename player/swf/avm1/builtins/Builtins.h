@@ -29,6 +29,8 @@ void InstallKey(Vm& vm);
 void InstallMouse(Vm& vm);
 void InstallStage(Vm& vm);
 void InstallSystem(Vm& vm);
+// Last: ASnative and the table of natives, read from the classes installed before.
+void InstallNativeTable(Vm& vm);
 
 // ---- helpers for writing built-ins
 // Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.

@@ -37,6 +37,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallNativeTable(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
