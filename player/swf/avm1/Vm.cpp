@@ -34,7 +34,8 @@ Vm::Vm(Heap& heap, Host& host, int movieVersion) : heap_(heap), host_(host), mov
   empty_ = heap_.New<String>(std::string());
   realm_.objectProto = heap_.New<Object>(nullptr);
   realm_.functionProto = heap_.New<Object>(realm_.objectProto);
-  realm_.global = heap_.New<Object>(realm_.objectProto);
+  // The global object is bare: no prototype, so no Object methods (_global.valueOf is undefined).
+  realm_.global = heap_.New<Object>(nullptr);
   globalScope = heap_.New<Scope>(nullptr, Scope::kGlobal, realm_.global);
   rootsId_ = heap_.AddRoots([this](Tracer& t) {
     interned_.clear();
