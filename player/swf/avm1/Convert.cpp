@@ -242,7 +242,7 @@ bool Vm::StrictEquals(const Value& a, const Value& b) {
     case Value::kUndefined:
     case Value::kNull: return true;
     case Value::kBool: return a.b == b.b;
-    case Value::kNumber: return a.n == b.n;
+    case Value::kNumber: return a.n == b.n || (std::isnan(a.n) && std::isnan(b.n));  // NaN equals NaN in AVM1
     case Value::kString: return a.s == b.s || a.s->str() == b.s->str();
     case Value::kObject: return a.o == b.o;
   }
