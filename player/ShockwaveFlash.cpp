@@ -39,6 +39,9 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   if (path.empty()) {
     FPlayer = std::make_unique<lumadex::swf::Player>();
   } else {
+    // Scripts are told the screen's size (System.capabilities); the date and the time
+    // zone they see are the system's (the player's default clock).
+    FPlayer->SetScreenSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     FPlayer->LoadFile(std::filesystem::path(path));
   }
   FPlayer->SetLoop(FLoop);

@@ -1,5 +1,6 @@
 // System: System.capabilities as Flash Player 8's ActiveX control reports it on Windows
-// (the screen from the host), and the security stubs.
+// (the screen from the host), the security stubs, and Accessibility (no screen reader is
+// ever active).
 #include <cstdio>
 #include <string>
 
@@ -93,6 +94,7 @@ Value ServerString(Vm& vm, Value, Args) {
 }
 
 Value True(Vm&, Value, Args) { return Value::Bool(true); }
+Value False(Vm&, Value, Args) { return Value::Bool(false); }
 Value Nothing(Vm&, Value, Args) { return Value(); }
 
 }  // namespace
@@ -120,6 +122,12 @@ void InstallSystem(Vm& vm) {
   system->Define("useCodepage", Value::Bool(false), kDontEnum);
   vm.DefineMethod(system, "setClipboard", Nothing);
   vm.DefineMethod(system, "showSettings", Nothing);
+
+  Object* accessibility = vm.NewObject();
+  vm.global()->Define("Accessibility", Value::Obj(accessibility), kDontEnum);
+  vm.DefineMethod(accessibility, "isActive", False, kDontDelete | kReadOnly);
+  vm.DefineMethod(accessibility, "sendEvent", Nothing, kDontDelete | kReadOnly);
+  vm.DefineMethod(accessibility, "updateProperties", Nothing, kDontDelete | kReadOnly);
 }
 
 }  // namespace lumadex::swf::avm1
