@@ -45,6 +45,9 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
     FPlayer = std::make_unique<swf::Player>();
     FPlayer->SetFontProvider(FFonts);
   } else {
+    // Scripts are told the screen's size (System.capabilities); the date and the time
+    // zone they see are the system's (the player's default clock).
+    FPlayer->SetScreenSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     FPlayer->LoadFile(std::filesystem::path(path));
   }
   FPlayer->SetLoop(FLoop);

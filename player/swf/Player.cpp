@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "player/swf/Clock.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
@@ -59,6 +60,10 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_->baseDir = baseDir_;
   rt_->fonts = fonts_;
   rt_->loop = loop_;
+  if (!clock_) clock_ = SystemClock();
+  rt_->clock = clock_;
+  rt_->screenWidth = screenW_;
+  rt_->screenHeight = screenH_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);

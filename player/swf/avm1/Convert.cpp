@@ -46,6 +46,13 @@ std::string Vm::NumberToString(double d) {
   }
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.14e", d);
+  if (std::isinf(std::strtod(buf, nullptr))) {
+    // Rounded up past the largest double (Number.MAX_VALUE): Flash prints the digits cut
+    // off instead.
+    std::snprintf(buf, sizeof buf, "%.15e", d);
+    char* e = std::strchr(buf, 'e');
+    std::memmove(e - 1, e, std::strlen(e) + 1);
+  }
   // buf: [-]d.dddddddddddddde[+-]XX
   const char* p = buf;
   bool neg = *p == '-';
@@ -81,7 +88,7 @@ std::string Vm::NumberToString(double d) {
 }
 
 // Flash's string-to-number: leading white space skipped, "0x" hexadecimal, a leading zero
-// with octal digits only is octal, otherwise a decimal with an optional exponent; any
+// with octal digits only (and no white space before) is octal, otherwise a decimal with an optional exponent; any
 // other text makes NaN.
 double Vm::StringToNumber(std::string_view s, int swfVersion) {
   size_t i = 0;
@@ -118,7 +125,9 @@ double Vm::StringToNumber(std::string_view s, int swfVersion) {
     }
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
   }
-  if (swfVersion >= 6 && t.size() > 1 && (t[0] == '0' || ((t[0] == '-' || t[0] == '+') && t.size() > 2 && t[1] == '0'))) {
+  // Octal only when nothing precedes the number (" 010" is ten).
+  if (swfVersion >= 6 && i == 0 && t.size() > 1 &&
+      (t[0] == '0' || ((t[0] == '-' || t[0] == '+') && t.size() > 2 && t[1] == '0'))) {
     size_t k = t[0] == '0' ? 1 : 2;
     bool octal = true;
     for (size_t m = k; m < t.size(); ++m)
@@ -195,9 +204,11 @@ Value Vm::ToPrimitive(const Value& v, bool stringHint) {
   }
   const char* first = stringHint ? "toString" : "valueOf";
   const char* second = stringHint ? "valueOf" : "toString";
+  bool anyMethod = false;
   for (const char* name : {first, second}) {
     Value fn = GetProperty(o, name);
     if (fn.IsObject() && fn.o->Kind() == ObjectKind::kFunction) {
+      anyMethod = true;
       Value r = Call(fn, v, Args(), nullptr);
       if (Throwing()) return Value();
       if (!r.IsObject()) return r;
@@ -205,7 +216,8 @@ Value Vm::ToPrimitive(const Value& v, bool stringHint) {
       return r;
     }
   }
-  return v;
+  // An object without either method (a bare one) converts as the missing call's result.
+  return anyMethod ? v : Value();
 }
 
 std::string Vm::ToString(const Value& v) {
@@ -265,6 +277,9 @@ bool Vm::StrictEquals(const Value& a, const Value& b) {
 bool Vm::Equals(const Value& a, const Value& b) {
   if (a.type == b.type) return StrictEquals(a, b);
   if (a.IsNullish() && b.IsNullish()) return true;
+  // An object equals null or undefined only when it converts to one (a bare object).
+  if (a.IsObject() && b.IsNullish()) return ToPrimitive(a).IsNullish();
+  if (a.IsNullish() && b.IsObject()) return ToPrimitive(b).IsNullish();
   if (a.IsNullish() || b.IsNullish()) return false;
   if (a.IsNumber() && b.IsString()) return a.n == ToNumber(b);
   if (a.IsString() && b.IsNumber()) return ToNumber(a) == b.n;

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "player/swf/Clock.h"
 #include "player/swf/avm1/Function.h"
 #include "player/swf/avm1/Heap.h"
 #include "player/swf/avm1/Vm.h"
@@ -95,6 +96,10 @@ class Runtime : public avm1::Host {
   Rgba background;
   // Milliseconds one frame stands for on the movie's clock (getTimer, intervals).
   double frameMs = 1000.0 / 12;
+  // The date and the local time zone for Date; none: 1970 in UTC.
+  std::shared_ptr<Clock> clock;
+  // The screen System.capabilities reports, in pixels; 0: the stage's size.
+  int screenWidth = 0, screenHeight = 0;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
