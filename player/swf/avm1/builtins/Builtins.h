@@ -28,6 +28,13 @@ void InstallKey(Vm& vm);
 void InstallMouse(Vm& vm);
 void InstallStage(Vm& vm);
 void InstallSystem(Vm& vm);
+void InstallXmlNode(Vm& vm);
+void InstallXml(Vm& vm);
+void InstallLoadVars(Vm& vm);
+void InstallSharedObject(Vm& vm);
+
+// Writes every shared object the movie opened back to its file (when the movie closes).
+void FlushSharedObjects(Vm& vm);
 
 // ---- helpers for writing built-ins
 // Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.

@@ -36,6 +36,10 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallXmlNode(vm);
+  InstallXml(vm);
+  InstallLoadVars(vm);
+  InstallSharedObject(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
