@@ -140,6 +140,15 @@ Outcome RunCase(const Options& o, const Case& c) {
 
   swf::Player player;
   player.SetLoop(true);
+  // Shared objects go to a folder of this run's own, removed when the case is done.
+  struct Storage {
+    fs::path dir = fs::temp_directory_path() / ("lumadex-conformance-" + std::to_string(getpid()));
+    ~Storage() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } storage;
+  player.SetStorageFolder(storage.dir);
   run.afterFrame = [&](int frame) {
     for (auto& s : shots) {
       if (s.frame != frame) continue;

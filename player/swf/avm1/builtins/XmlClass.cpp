@@ -31,7 +31,7 @@ class TreeBuilder : public XmlSink {
         if (a.name == "id") doc_->doc->idMap->Put(a.value, Value::Obj(n));
       }
     }
-    Append(n);
+    open_.back()->AppendNew(n);
     open_.push_back(n);
     return true;
   }
@@ -42,7 +42,7 @@ class TreeBuilder : public XmlSink {
 
   bool Text(std::string text) override {
     if (++nodes_ > kMaxParsedNodes) return false;
-    Append(NewXmlNode(vm_, kXmlText, vm_.NewString(std::move(text))));
+    open_.back()->AppendNew(NewXmlNode(vm_, kXmlText, vm_.NewString(std::move(text))));
     return true;
   }
 
@@ -52,17 +52,6 @@ class TreeBuilder : public XmlSink {
   size_t nodes() const { return nodes_; }
 
  private:
-  // The new node is not in any tree yet: no cycle to look for, no old parent to leave.
-  void Append(XmlNode* n) {
-    XmlNode* parent = open_.back();
-    n->parent = parent;
-    if (!parent->children.empty()) {
-      n->prev = parent->children.back();
-      n->prev->next = n;
-    }
-    parent->children.push_back(n);
-  }
-
   Vm& vm_;
   XmlNode* doc_;
   std::vector<XmlNode*> open_;

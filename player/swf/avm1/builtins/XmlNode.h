@@ -43,6 +43,9 @@ class XmlNode : public Object {
   // where it was. False when that would make a cycle.
   bool Insert(Vm& vm, size_t at, XmlNode* child);
   void Remove(Vm& vm);
+  // Appends a node that belongs to no tree yet (no cycle to look for, no parent to leave);
+  // childNodes is not brought up to date.
+  void AppendNew(XmlNode* child);
   // Brings childNodes up to date after the children changed.
   void SyncChildNodes(Vm& vm);
   int IndexOf(const XmlNode* child) const;

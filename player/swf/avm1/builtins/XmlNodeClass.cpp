@@ -255,8 +255,10 @@ int XmlNode::IndexOf(const XmlNode* child) const {
 }
 
 bool XmlNode::Insert(Vm& vm, size_t at, XmlNode* child) {
-  for (XmlNode* a = this; a; a = a->parent)
+  size_t depth = 0;
+  for (XmlNode* a = this; a; a = a->parent, ++depth)
     if (a == child) return false;
+  vm.Charge(depth);
   if (child->parent == this) {
     int old = IndexOf(child);
     if (old >= 0 && static_cast<size_t>(old) < at) --at;
@@ -271,6 +273,14 @@ bool XmlNode::Insert(Vm& vm, size_t at, XmlNode* child) {
   if (child->next) child->next->prev = child;
   SyncChildNodes(vm);
   return true;
+}
+
+void XmlNode::AppendNew(XmlNode* child) {
+  child->parent = this;
+  child->next = nullptr;
+  child->prev = children.empty() ? nullptr : children.back();
+  if (child->prev) child->prev->next = child;
+  children.push_back(child);
 }
 
 void XmlNode::Remove(Vm& vm) {
@@ -401,7 +411,7 @@ XmlNode* CloneXml(Vm& vm, XmlNode* node, bool deep) {
     todo.pop_back();
     for (XmlNode* c : from->children) {
       XmlNode* cc = copy(c);
-      to->Insert(vm, to->children.size(), cc);
+      to->AppendNew(cc);
       todo.push_back({c, cc});
     }
   }
