@@ -135,6 +135,11 @@ class Player {
     screenW_ = width;
     screenH_ = height;
   }
+  // ---- storage. The folder where the movie's local shared objects (SharedObject.getLocal)
+  // are kept, one per movie (the saver gives %APPDATA%\Lumadex\<movie>); made when first
+  // written. Without one, shared objects last only while the movie plays and flush()
+  // reports failure. Takes effect for shared objects opened after the call.
+  void SetStorageFolder(const std::filesystem::path& dir);
 
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
@@ -163,6 +168,7 @@ class Player {
   std::string clipboard_;
   std::string url_;                       // file:/// address of the loaded movie
   std::filesystem::path baseDir_;         // where files the movie loads are looked for
+  std::filesystem::path storageDir_;      // where shared objects are kept
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;

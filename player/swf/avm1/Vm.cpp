@@ -154,7 +154,13 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
       if (holder) *holder = cur;
       if (!p->isAccessor) return p->value;
       if (!p->getter) return Value();
-      return Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
+      // A getter that reads its own property would call itself for ever: past a depth
+      // of getters, the property reads as undefined (Flash does the same).
+      if (getterDepth_ >= kMaxGetterDepth) return Value();
+      ++getterDepth_;
+      Value got = Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
+      --getterDepth_;
+      return got;
     }
   }
   if (useResolve && !NameIs(name, "__resolve", cs)) {

@@ -183,6 +183,7 @@ class Vm {
   void Trace(Tracer& t) const;
 
   static constexpr int kMaxCallDepth = 256;
+  static constexpr int kMaxGetterDepth = 64;
 
  private:
   Value GetWithWatch(Object* o, std::string_view name);
@@ -202,6 +203,7 @@ class Vm {
   uint64_t budget_ = ~uint64_t{0};
   int rootsId_ = 0;
   int watchDepth_ = 0;
+  int getterDepth_ = 0;   // getters running inside each other
 };
 
 // Marks a version change for the length of a scope (calls into code of another movie).

@@ -156,6 +156,15 @@ Outcome RunCase(const Options& o, const Case& c) {
     player.SetScreenSize(static_cast<int>(viewport.At("width").Number(0) / scale),
                          static_cast<int>(viewport.At("height").Number(0) / scale));
   }
+  // Shared objects go to a folder of this run's own, removed when the case is done.
+  struct Storage {
+    fs::path dir = fs::temp_directory_path() / ("lumadex-conformance-" + std::to_string(getpid()));
+    ~Storage() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } storage;
+  player.SetStorageFolder(storage.dir);
   run.afterFrame = [&](int frame) {
     for (auto& s : shots) {
       if (s.frame != frame) continue;

@@ -31,6 +31,13 @@ void InstallStage(Vm& vm);
 void InstallSystem(Vm& vm);
 // Last: ASnative and the table of natives, read from the classes installed before.
 void InstallNativeTable(Vm& vm);
+void InstallXmlNode(Vm& vm);
+void InstallXml(Vm& vm);
+void InstallLoadVars(Vm& vm);
+void InstallSharedObject(Vm& vm);
+
+// Writes every shared object the movie opened back to its file (when the movie closes).
+void FlushSharedObjects(Vm& vm);
 
 // ---- helpers for writing built-ins
 // Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.

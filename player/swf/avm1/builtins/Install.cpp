@@ -38,6 +38,10 @@ void InstallBuiltins(Vm& vm) {
   InstallStage(vm);
   InstallSystem(vm);
   InstallNativeTable(vm);
+  InstallXmlNode(vm);
+  InstallXml(vm);
+  InstallLoadVars(vm);
+  InstallSharedObject(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
