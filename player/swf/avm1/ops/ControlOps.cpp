@@ -87,7 +87,7 @@ void DefineFunctionCommon(Activation& a, const Action& act, bool v2) {
   fn->scope = a.version >= 6 ? a.scope : nullptr;
   Object* proto = vm.NewObject();
   proto->Define("constructor", Value::Obj(fn), kDontEnum);
-  fn->Define("prototype", Value::Obj(proto), kDontEnum);
+  fn->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
   if (body->name.empty()) {
     I::Push(a, Value::Obj(fn));
   } else {
