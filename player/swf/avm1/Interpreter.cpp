@@ -136,7 +136,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   Activation a(vm, *rt);
   a.code = body.code;
   a.end = std::min(body.start + body.size, body.code->size());
-  a.version = body.swfVersion;
+  // Functions came with SWF 5: their bodies follow its rules even in a SWF 4 movie.
+  a.version = std::max(body.swfVersion, 5);
   a.pool = fn->pool;
   a.callee = fn;
   a.holder = holder;
@@ -175,7 +176,7 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   if (!(f & kSuppressSuper) && self.IsObject()) {
     Object* from = holder ? holder : self.o->Proto();
     Object* base = from ? from->Proto() : nullptr;
-    superObj = vm.heap().New<SuperObject>(self.o, base);
+    superObj = vm.heap().New<SuperObject>(self.o, from, base);
   }
   if (body.v2) {
     a.registers.resize(std::max<size_t>(body.registerCount, 1));

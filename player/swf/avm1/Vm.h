@@ -102,8 +102,8 @@ class Vm {
   std::string ToString(const Value& v);
   Value ToStringValue(const Value& v);
   bool ToBool(const Value& v);
-  // valueOf (or toString when valueOf gives an object) for objects; `stringHint` tries
-  // toString first (Date and string contexts).
+  // An object's valueOf result (toString's with `stringHint`); the object itself when the
+  // method gives an object, undefined when there is no such method.
   Value ToPrimitive(const Value& v, bool stringHint = false);
   Object* ToObject(const Value& v);             // boxes primitives; null for undefined/null
   std::string TypeOf(const Value& v);

@@ -16,8 +16,9 @@ namespace {
 
 using I = Interpreter;
 
-// SWF 4 gives 1 and 0 for truth; later versions booleans.
-Value Truth(const Activation& a, bool b) { return a.version < 5 ? Value::Number(b ? 1 : 0) : Value::Bool(b); }
+// The SWF 4 comparisons and logic give truth values in every version (SWF 4 code prints them
+// as 1 and 0).
+Value Truth(const Activation&, bool b) { return Value::Bool(b); }
 
 double PopNumber(Activation& a) { return a.vm.ToNumber(I::Pop(a)); }
 
@@ -65,8 +66,11 @@ void OpModulo(Activation& a, const Action&) {
 }
 
 void OpEquals(Activation& a, const Action&) {
-  double x, y;
-  PopNumbers(a, x, y);
+  // Unlike arithmetic, the right operand converts first.
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  double y = a.vm.ToNumber(vy);
+  double x = a.vm.ToNumber(vx);
   I::Push(a, Truth(a, x == y));
 }
 
@@ -176,7 +180,9 @@ void OpGetTime(Activation& a, const Action&) { I::Push(a, Value::Number(std::flo
 void OpAdd2(Activation& a, const Action&) {
   Value y = I::Pop(a);
   Value x = I::Pop(a);
-  Value px = a.vm.ToPrimitive(x), py = a.vm.ToPrimitive(y);
+  // The right operand converts first; a date gives its text.
+  Value py = a.vm.ToPrimitive(y, y.IsObject() && y.o->Kind() == ObjectKind::kDate);
+  Value px = a.vm.ToPrimitive(x, x.IsObject() && x.o->Kind() == ObjectKind::kDate);
   if (px.IsString() || py.IsString()) {
     std::string s = a.vm.ToString(px);
     s += a.vm.ToString(py);
