@@ -103,6 +103,9 @@ void ArrayObject::Assign(const std::vector<Value>& items) {
 }
 
 bool ArrayObject::GetComputed(Vm& vm, std::string_view name, Value& out) {
+  // A property the script added under the same name (addProperty("length", ...)) hides the
+  // element or the length from reads; the array's own methods still see theirs.
+  if (!Properties().empty() && FindOwn(name, vm.CaseSensitive())) return false;
   uint32_t i;
   if (ParseIndex(name, i)) {
     if (!Has(i)) return false;
