@@ -272,8 +272,8 @@ bool Vm::StrictEquals(const Value& a, const Value& b) {
 }
 
 namespace {
-// + and == ask a date for its text, other objects for their value.
-bool PrefersText(const Value& v) { return v.IsObject() && v.o->Kind() == ObjectKind::kDate; }
+// + and == ask a date for its text (from SWF 6 on), other objects for their value.
+bool PrefersText(Vm& vm, const Value& v) { return vm.Version() >= 6 && v.IsObject() && v.o->Kind() == ObjectKind::kDate; }
 }  // namespace
 
 bool Vm::Equals(const Value& a, const Value& b) {
@@ -288,12 +288,12 @@ bool Vm::Equals(const Value& a, const Value& b) {
   if (a.IsBool()) return Equals(Value::Number(a.b ? 1 : 0), b);
   if (b.IsBool()) return Equals(a, Value::Number(b.b ? 1 : 0));
   if ((a.IsNumber() || a.IsString()) && b.IsObject()) {
-    Value p = ToPrimitive(b, PrefersText(b));
+    Value p = ToPrimitive(b, PrefersText(*this, b));
     if (p.IsObject()) return false;
     return Equals(a, p);
   }
   if (a.IsObject() && (b.IsNumber() || b.IsString())) {
-    Value p = ToPrimitive(a, PrefersText(a));
+    Value p = ToPrimitive(a, PrefersText(*this, a));
     if (p.IsObject()) return false;
     return Equals(p, b);
   }

@@ -118,6 +118,9 @@ void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& co
   a.stackBase = vm.stack.size();
   VersionScope version(vm, a.version);
   const bool outermost = vm.CallDepth() == 0;
+  // Each action list the player starts begins with empty global registers.
+  if (outermost && vm.activations.empty())
+    for (Value& r : vm.globalRegisters) r = Value();
   vm.activations.push_back(&a);
   Execute(a, 0, a.end);
   vm.activations.pop_back();
