@@ -559,6 +559,68 @@ ActionWriter& ActionWriter::If(int label) {
   return *this;
 }
 
+ActionWriter& ActionWriter::DefineFunction(const std::string& name, const std::vector<std::string>& params,
+                                           const ActionWriter& body) {
+  std::vector<uint8_t> code = body.Body();
+  Bytes b;
+  b.Str(name);
+  b.U16(static_cast<uint32_t>(params.size()));
+  for (const auto& p : params) b.Str(p);
+  b.U16(static_cast<uint32_t>(code.size()));
+  Long(0x9B, b.Data());
+  code_.insert(code_.end(), code.begin(), code.end());
+  return *this;
+}
+
+ActionWriter& ActionWriter::DefineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
+                                            const std::vector<Param>& params, const ActionWriter& body) {
+  std::vector<uint8_t> code = body.Body();
+  Bytes b;
+  b.Str(name);
+  b.U16(static_cast<uint32_t>(params.size()));
+  b.U8(registerCount);
+  b.U16(flags);
+  for (const auto& p : params) {
+    b.U8(p.reg);
+    b.Str(p.name);
+  }
+  b.U16(static_cast<uint32_t>(code.size()));
+  Long(0x8E, b.Data());
+  code_.insert(code_.end(), code.begin(), code.end());
+  return *this;
+}
+
+ActionWriter& ActionWriter::Try(const ActionWriter& tryBlock, const std::optional<ActionWriter>& catchBlock,
+                                const std::optional<ActionWriter>& finallyBlock, const std::string& catchName,
+                                uint8_t catchRegister) {
+  std::vector<uint8_t> t = tryBlock.Body();
+  std::vector<uint8_t> c = catchBlock ? catchBlock->Body() : std::vector<uint8_t>{};
+  std::vector<uint8_t> f = finallyBlock ? finallyBlock->Body() : std::vector<uint8_t>{};
+  Bytes b;
+  b.U8((catchBlock ? 1 : 0) | (finallyBlock ? 2 : 0) | (catchRegister ? 4 : 0));
+  b.U16(static_cast<uint32_t>(t.size()));
+  b.U16(static_cast<uint32_t>(c.size()));
+  b.U16(static_cast<uint32_t>(f.size()));
+  if (catchRegister) b.U8(catchRegister);
+  else b.Str(catchName);
+  Long(0x8F, b.Data());
+  for (const auto* part : {&t, &c, &f}) code_.insert(code_.end(), part->begin(), part->end());
+  return *this;
+}
+
+ActionWriter& ActionWriter::With(const ActionWriter& block) {
+  std::vector<uint8_t> code = block.Body();
+  Long(0x94, {static_cast<uint8_t>(code.size()), static_cast<uint8_t>(code.size() >> 8)});
+  code_.insert(code_.end(), code.begin(), code.end());
+  return *this;
+}
+
+std::vector<uint8_t> ActionWriter::Body() const {
+  std::vector<uint8_t> out = Finish();
+  out.pop_back();
+  return out;
+}
+
 std::vector<uint8_t> ActionWriter::Finish() const {
   std::vector<uint8_t> out = code_;
   for (const Fix& f : fixes_) {

@@ -157,8 +157,32 @@ class ActionWriter {
   ActionWriter& Jump(int label);
   ActionWriter& If(int label);
 
+  // Any action with data (codes from 0x80 on), written as given.
+  ActionWriter& Raw(uint8_t code, const std::vector<uint8_t>& data) { return Long(code, data); }
+
+  // Actions that own a block of code: the block is written after the action, its size in
+  // the action's data. Jumps inside a block refer to the block's own labels.
+  ActionWriter& DefineFunction(const std::string& name, const std::vector<std::string>& params,
+                               const ActionWriter& body);
+  struct Param {
+    uint8_t reg = 0;          // 0: the parameter is a local variable
+    std::string name;
+  };
+  // flags: the preload and suppress bits (0x01 preload this ... 0x100 preload global).
+  ActionWriter& DefineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
+                                const std::vector<Param>& params, const ActionWriter& body);
+  // try { tryBlock } catch (catchName) { catchBlock } finally { finallyBlock }; a block
+  // that is absent leaves its flag unset. catchRegister > 0 catches into that register.
+  ActionWriter& Try(const ActionWriter& tryBlock, const std::optional<ActionWriter>& catchBlock,
+                    const std::optional<ActionWriter>& finallyBlock, const std::string& catchName = "e",
+                    uint8_t catchRegister = 0);
+  // with (popped object) { block }
+  ActionWriter& With(const ActionWriter& block);
+
   // Convenience: trace(text).
   ActionWriter& TraceString(const std::string& s) { return PushString(s).Trace(); }
+  // The bytecode without the End action (for blocks inside other code).
+  std::vector<uint8_t> Body() const;
   // The bytecode, ended by the End action.
   std::vector<uint8_t> Finish() const;
 

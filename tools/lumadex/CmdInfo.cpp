@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "player/swf/avm1/CallSurvey.h"
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
 #include "tools/lumadex/Command.h"
@@ -12,12 +13,31 @@
 namespace lumadex {
 namespace {
 
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
+// The functions, methods and classes the movie's scripts call that the player lacks.
+void PrintMissingCalls(const swf::Movie& m) {
+  if (m.refused || m.version < 5) return;
+  swf::avm1::MissingCalls c = swf::avm1::FindMissingCalls(m);
+  std::printf("script calls the player lacks:\n");
+  std::printf("  functions: %s\n", Joined(c.functions).c_str());
+  std::printf("  methods:   %s\n", Joined(c.methods).c_str());
+  std::printf("  classes:   %s\n", Joined(c.classes).c_str());
+}
+
 int RunInfo(const Args& args) {
   if (args.size() != 1) return Fail("info: expected one movie file (see 'lumadex info --help')");
   std::ifstream f(args[0], std::ios::binary);
   if (!f) return Fail("info: cannot open '" + args[0] + "'");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   auto m = swf::Movie::Parse(bytes.data(), bytes.size());
+  const bool signature = bytes.size() >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') &&
+                         bytes[1] == 'W' && bytes[2] == 'S';
+  if (!signature) return Fail("info: '" + args[0] + "' is not a SWF movie");
   const char* kind = bytes.size() >= 3 ? (bytes[0] == 'C' ? "CWS (zlib)" : bytes[0] == 'Z' ? "ZWS (LZMA)" : "FWS") : "?";
   std::printf("file:        %s\n", args[0].c_str());
   std::printf("format:      %s, SWF version %d\n", kind, m->version);
@@ -39,6 +59,7 @@ int RunInfo(const Args& args) {
     missing += (missing.empty() ? "" : ", ") + (*name ? std::string(name) : "tag " + std::to_string(code));
   }
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
+  PrintMissingCalls(*m);
   return 0;
 }
 
@@ -47,7 +68,10 @@ const CommandRegistrar kInfo({"info", "describe a Flash movie and what of it can
                               "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
                               "background, every tag it contains with its count, the tags that the built-in\n"
                               "player skips, and why the movie is refused if it cannot be played at all\n"
-                              "(LZMA-compressed movies and ActionScript 3 movies).\n",
+                              "(LZMA-compressed movies and ActionScript 3 movies). For movies with\n"
+                              "ActionScript 1 or 2 it lists the functions, methods and classes their\n"
+                              "scripts call that the built-in player does not provide. A file that is no\n"
+                              "SWF movie is an error.\n",
                               RunInfo});
 
 }  // namespace

@@ -79,6 +79,9 @@ class Heap {
   void Collect();
 
   size_t CellCount() const { return cells_.size(); }
+  // The cells' own estimate of their size: what survived the last collection and what
+  // was allocated since.
+  size_t FootprintBytes() const { return liveBytes_ + allocated_; }
   size_t Collections() const { return collections_; }
 
  private:

@@ -67,9 +67,12 @@ void Interpreter::Execute(Activation& a, size_t start, size_t end) {
   Vm& vm = a.vm;
   const uint8_t* bytes = a.code->data();
   end = std::min(end, a.end);
-  if (++a.blockDepth > kMaxBlockDepth) {
+  ++a.blockDepth;
+  ++vm.nesting;
+  if (a.blockDepth > kMaxBlockDepth || vm.nesting > Vm::kMaxNesting) {
     vm.aborting = true;
     --a.blockDepth;
+    --vm.nesting;
     return;
   }
   a.pc = start;
@@ -103,10 +106,18 @@ void Interpreter::Execute(Activation& a, size_t start, size_t end) {
     if (Handler h = table[act.code]) h(a, act);
   }
   --a.blockDepth;
+  --vm.nesting;
 }
 
 void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& code) {
   if (!code || code->empty() || !clip || clip->removed) return;
+  // A frame that a script runs (call()) counts as a call: a frame that calls itself meets
+  // the recursion limit.
+  const bool nested = !vm.activations.empty();
+  if (nested && !vm.EnterCall()) {
+    vm.aborting = true;
+    return;
+  }
   Activation a(vm, rt);
   a.code = code;
   a.end = code->size();
@@ -129,6 +140,7 @@ void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& co
     vm.host().Trace("Warning: Uncaught exception, " + vm.ToString(e));
   }
   vm.stack.resize(std::min(vm.stack.size(), a.stackBase));
+  if (nested) vm.LeaveCall();
   if (outermost) vm.aborting = false;
 }
 

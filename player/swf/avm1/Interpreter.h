@@ -95,5 +95,7 @@ Object* ResolveTarget(Activation& a, const std::string& path);
 Object* ResolveTargetValue(Activation& a, const Value& v);
 // The clip timeline actions act on.
 Instance* TargetClip(Activation& a);
+// The object a scope of the chain stands for now.
+Object* ScopeObject(Activation& a, const Scope* s);
 
 }  // namespace lumadex::swf::avm1

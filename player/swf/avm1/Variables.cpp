@@ -135,6 +135,17 @@ Instance* TargetClip(Activation& a) {
   return a.rt.RootInstance();
 }
 
+Object* ScopeObject(Activation& a, const Scope* s) {
+  // The timeline of an action list, or its tellTarget target, removed while the code runs
+  // (a goto or removeMovieClip took it away) stands for what now has its path, or else
+  // for the timeline the code falls back on: the base clip, or the root once that is gone
+  // too. (Timelines further up the chain, those closures keep, are left as they are.)
+  const bool own = s == a.baseScope || s->parent == a.baseScope;
+  if (s->kind != Scope::kTarget || !own) return s->object;
+  Object* live = s->object->Live();
+  return live ? live : TargetClip(a);
+}
+
 Value GetVariable(Activation& a, const std::string& name) {
   Value special;
   if (SpecialName(a, name, special)) return special;
@@ -148,7 +159,7 @@ Value GetVariable(Activation& a, const std::string& name) {
   }
   for (Scope* s = a.scope; s; s = s->parent) {
     Object* holder = nullptr;
-    Value v = a.vm.GetProperty(s->object, name, &holder, false);
+    Value v = a.vm.GetProperty(ScopeObject(a, s), name, &holder, false);
     if (holder) return v;
   }
   return Value();
@@ -165,7 +176,7 @@ void SetVariable(Activation& a, const std::string& name, const Value& v) {
   const bool cs = a.vm.CaseSensitive();
   for (Scope* s = a.scope; s; s = s->parent) {
     if (s->kind == Scope::kTarget) {
-      a.vm.SetProperty(s->object, name, v);
+      a.vm.SetProperty(ScopeObject(a, s), name, v);
       return;
     }
     if (s->kind == Scope::kGlobal) break;
@@ -195,7 +206,7 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
   }
   for (Scope* s = a.scope; s; s = s->parent) {
     if (s->kind == Scope::kTarget) {
-      a.vm.SetProperty(s->object, name, v);
+      a.vm.SetProperty(ScopeObject(a, s), name, v);
       return;
     }
   }

@@ -316,9 +316,8 @@ Value Vm::Call(const Value& fn, const Value& self, Args args, Object* holder) {
   if (!fn.IsObject() || fn.o->Kind() != ObjectKind::kFunction || aborting) return Value();
   auto* f = static_cast<FunctionObject*>(fn.o);
   if (!EnterCall()) {
-    // Too deep: Flash Player stops the scripts of this frame.
+    // Too deep: Flash Player ends the scripts running now, silently.
     aborting = true;
-    host_.Trace("Error: 256 levels of recursion were exceeded in one action list.");
     return Value();
   }
   Value r;

@@ -172,6 +172,10 @@ class Vm {
   // Set when a script hits the recursion limit or spends the budget: the running action
   // lists end, up to the one the player started.
   bool aborting = false;
+  // Action lists, function bodies and with/try blocks running inside each other, over
+  // all activations: each holds native stack, so their total is bounded too.
+  int nesting = 0;
+  static constexpr int kMaxNesting = 1024;
 
   // The interpreter's state that lives across activations.
   std::vector<Value> stack;                     // the operand stack

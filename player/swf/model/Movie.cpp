@@ -7,6 +7,31 @@
 
 namespace lumadex::swf {
 
+std::vector<ActionBlock> Movie::ActionBlocks() const {
+  std::vector<ActionBlock> out;
+  auto add = [&](const ActionBlock& b) {
+    if (b && !b->empty()) out.push_back(b);
+  };
+  auto timeline = [&](const Timeline& t) {
+    for (const Frame& f : t.frames)
+      for (const ControlTag& c : f.tags) {
+        if (c.kind == ControlTag::kDoAction) add(c.actions);
+        if (c.kind == ControlTag::kPlace)
+          for (const auto& ca : c.place.clipActions) add(ca.actions);
+      }
+  };
+  timeline(root);
+  // The dictionary in id order, so that the list does not depend on hashing.
+  std::map<uint16_t, const Character*> byId;
+  for (const auto& [id, c] : dictionary) byId[id] = c.get();
+  for (const auto& [id, c] : byId) {
+    if (c->kind == CharKind::kSprite) timeline(static_cast<const SpriteDef*>(c)->timeline);
+    if (c->kind == CharKind::kButton)
+      for (const auto& a : static_cast<const ButtonDef*>(c)->actions) add(a.actions);
+  }
+  return out;
+}
+
 int Timeline::FindLabel(const std::string& label) const {
   for (const auto& [name, frame] : labels)
     if (base::EqualsNoCase(name, label)) return frame;

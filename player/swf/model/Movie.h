@@ -287,6 +287,10 @@ class Movie {
     return it == dictionary.end() ? nullptr : it->second.get();
   }
   int FrameCount() const { return static_cast<int>(root.frames.size()); }
+  // Every action block of the movie: frame and init actions of the root and of every
+  // sprite, clip event handlers, button actions. Each block once, in file order per
+  // timeline (functions defined inside a block are part of its bytes).
+  std::vector<ActionBlock> ActionBlocks() const;
 };
 
 // Sets a shape's bounds to the box around its edges (glyphs carry no bounds in the file).

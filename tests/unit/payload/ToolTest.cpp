@@ -14,6 +14,8 @@
 #include "payload/Extract.h"
 #include "payload/Listing.h"
 #include "payload/Payload.h"
+#include "player/swf/format/ActionCode.h"
+#include "player/swfwriter/SwfWriter.h"
 #include "tests/unit/payload/Fixtures.h"
 
 using namespace lumadex::payload;
@@ -240,6 +242,8 @@ TEST_F(Tool, BadInputIsRefusedInOneLineAndWritesNothing) {
       {"list of a missing file", {"list", (dir / "nope.scr").string()}, "cannot open", out},
       {"strip of a plain executable", {"strip", stubArg, "-o", out}, "carries no payload", out},
       {"extract of a plain executable", {"extract", stubArg, "-d", (dir / "ex").string()}, "no payload", out},
+      {"info of a file that is no movie", {"info", stubArg}, "is not a SWF movie", out},
+      {"info of a missing file", {"info", (dir / "nope.swf").string()}, "cannot open", out},
   };
   const std::set<fs::path> before = [&] {
     std::set<fs::path> names;
@@ -292,10 +296,56 @@ TEST_F(Tool, FindsTheSaverBesideTheToolOrInTheWin32Folder) {
 }
 
 TEST_F(Tool, EveryCommandExplainsItself) {
-  for (const char* command : {"build", "list", "extract", "strip"}) {
+  for (const char* command : {"build", "list", "extract", "strip", "info"}) {
     const Result r = Lumadex(dir, {command, "--help"});
     EXPECT_EQ(r.code, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: lumadex ") + command, 0), 0u) << command << ": " << r.out;
+  }
+}
+
+// A movie whose script calls its own function and member, built-in functions, methods and
+// classes, and names the player does not have; `getversion` in lower case is a built-in
+// only for movies before SWF 7, which ignore case.
+Bytes ScriptMovie(int version) {
+  using lumadex::swf::ActionCode;
+  using lumadex::swfwriter::ActionWriter;
+  auto op = [](ActionCode c) { return static_cast<std::uint8_t>(c); };
+  ActionWriter a;
+  a.ConstantPool({"mine", "o", "own", "Math", "floor", "fooBar", "Array", "FluxCapacitor", "warp", "getversion"});
+  a.DefineFunction("mine", {}, ActionWriter());
+  a.PushInt(0).PushConstant(0).Op(op(ActionCode::kCallFunction)).Op(op(ActionCode::kPop));       // mine()
+  a.PushConstant(1).PushInt(0).Op(op(ActionCode::kInitObject)).Op(op(ActionCode::kSetVariable));  // o = {}
+  a.PushConstant(1).Op(op(ActionCode::kGetVariable)).PushConstant(2);                             // o.own = function
+  a.DefineFunction("", {}, ActionWriter()).Op(op(ActionCode::kSetMember));
+  a.PushInt(0).PushConstant(1).Op(op(ActionCode::kGetVariable)).PushConstant(2);                  // o.own()
+  a.Op(op(ActionCode::kCallMethod)).Op(op(ActionCode::kPop));
+  a.PushNumber(2.5).PushInt(1).PushConstant(3).Op(op(ActionCode::kGetVariable)).PushConstant(4);  // Math.floor(2.5)
+  a.Op(op(ActionCode::kCallMethod)).Op(op(ActionCode::kPop));
+  a.PushInt(1).PushInt(1).PushConstant(5).Op(op(ActionCode::kCallFunction)).Op(op(ActionCode::kPop));  // fooBar(1)
+  a.PushInt(0).PushConstant(6).Op(op(ActionCode::kNewObject)).Op(op(ActionCode::kPop));                 // new Array()
+  a.PushInt(0).PushInt(0).PushConstant(7).Op(op(ActionCode::kNewObject));         // new FluxCapacitor()
+  a.PushConstant(8).Op(op(ActionCode::kCallMethod)).Op(op(ActionCode::kPop));      //   .warp()
+  a.PushInt(0).PushConstant(9).Op(op(ActionCode::kCallFunction)).Op(op(ActionCode::kPop));            // getversion()
+  lumadex::swfwriter::MovieWriter w(version, 100, 100, 12);
+  w.DoAction(a);
+  w.ShowFrame();
+  return w.Finish();
+}
+
+TEST_F(Tool, InfoListsTheScriptCallsThePlayerLacks) {
+  struct Case {
+    int version;
+    const char* functions;
+  };
+  for (const Case c : {Case{6, "fooBar"}, Case{7, "fooBar, getversion"}}) {
+    SCOPED_TRACE(c.version);
+    const fs::path m = dir / "script.swf";
+    WriteFile(m, ScriptMovie(c.version));
+    const Result r = Lumadex(dir, {"info", m.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("  functions: ") + c.functions + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  methods:   warp\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  classes:   FluxCapacitor\n"), std::string::npos) << r.out;
   }
 }
 
