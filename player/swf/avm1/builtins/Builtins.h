@@ -35,6 +35,7 @@ void InstallXmlNode(Vm& vm);
 void InstallXml(Vm& vm);
 void InstallLoadVars(Vm& vm);
 void InstallSharedObject(Vm& vm);
+void InstallColor(Vm& vm);
 
 // Writes every shared object the movie opened back to its file (when the movie closes).
 void FlushSharedObjects(Vm& vm);
