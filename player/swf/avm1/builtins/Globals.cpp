@@ -155,7 +155,9 @@ Value AddTimer(Vm& vm, Args args, bool once) {
   }
   if (args.size() < 3) return Value();
   std::vector<Value> rest(args.begin() + 3, args.end());
-  return Value::Number(rt->AddTimer(first, Value(), vm.ToString(args[1]), vm.ToNumber(args[2]), rest, once));
+  std::string method = vm.ToString(args[1]);
+  const double interval = vm.ToNumber(args[2]);
+  return Value::Number(rt->AddTimer(first, Value(), method, interval, rest, once));
 }
 
 Value SetInterval(Vm& vm, Value, Args args) { return AddTimer(vm, args, false); }
@@ -172,7 +174,10 @@ Value GetVersion(Vm& vm, Value, Args) { return vm.Str("WIN 8,0,22,0"); }
 Value AsSetPropFlags(Vm& vm, Value, Args args) {
   Object* o = args[0].AsObject();
   if (!o) return Value();
-  SetPropFlags(vm, o, args[1], static_cast<uint16_t>(IntArg(vm, args[2])), static_cast<uint16_t>(IntArg(vm, args[3])));
+  // The flags convert in order (valueOf may run for each).
+  const auto set = static_cast<uint16_t>(IntArg(vm, args[2]));
+  const auto clear = static_cast<uint16_t>(IntArg(vm, args[3]));
+  SetPropFlags(vm, o, args[1], set, clear);
   return Value();
 }
 

@@ -75,7 +75,11 @@ Value RemoveMovieClip(Vm& vm, Value self, Args) {
 Value AttachMovie(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
   if (!c || args.size() < 3) return Value();
-  Instance* d = Rt(vm).AttachMovie(*c, vm.ToString(args[0]), vm.ToString(args[1]), Depth(vm, args[2]), args[3].AsObject());
+  // Arguments convert in order (valueOf and toString may run for each).
+  std::string id = vm.ToString(args[0]);
+  std::string name = vm.ToString(args[1]);
+  const auto depth = Depth(vm, args[2]);
+  Instance* d = Rt(vm).AttachMovie(*c, id, name, depth, args[3].AsObject());
   return d ? Value::Obj(d) : Value();
 }
 
@@ -207,7 +211,9 @@ Value GetBytes(Vm& vm, Value self, Args) {
 }
 
 Value GetUrl(Vm& vm, Value self, Args args) {
-  Rt(vm).GetUrl(vm.ToString(args[0]), args.size() > 1 ? vm.ToString(args[1]) : "", 0, Clip(self));
+  std::string url = vm.ToString(args[0]);
+  std::string window = args.size() > 1 ? vm.ToString(args[1]) : "";
+  Rt(vm).GetUrl(url, window, 0, Clip(self));
   return Value();
 }
 
