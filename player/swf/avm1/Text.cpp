@@ -25,7 +25,9 @@ uint32_t Decode(std::string_view s, size_t& i) {
   return c;
 }
 
-void Append(std::string& out, uint32_t c) {
+}  // namespace
+
+void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -42,8 +44,6 @@ void Append(std::string& out, uint32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 bool IsAscii(std::string_view s) {
   for (char c : s)
@@ -79,7 +79,7 @@ std::string FromUtf16(std::u16string_view w) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    Append(out, c);
+    AppendUtf8(out, c);
   }
   return out;
 }

@@ -12,6 +12,8 @@ std::u16string ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string FromUtf16(std::u16string_view utf16);
 size_t Utf16Length(std::string_view utf8);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 // True when every byte is below 0x80 (then UTF-8 and UTF-16 indexes agree).
 bool IsAscii(std::string_view s);
 // Orders strings by their characters' code points, a surrogate pair counting as the

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "base/Text.h"
+#include "player/swf/avm1/Text.h"
+
 namespace lumadex::swf::avm1 {
 
 namespace {
@@ -18,32 +21,7 @@ bool AllSpace(std::string_view s) {
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '"' || c == '\''; }
 
 bool StartsWithNoCase(std::string_view s, size_t at, std::string_view prefix) {
-  if (s.size() - at < prefix.size()) return false;
-  for (size_t k = 0; k < prefix.size(); ++k) {
-    char a = s[at + k], b = prefix[k];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return s.size() - at >= prefix.size() && base::EqualsNoCase(s.substr(at, prefix.size()), prefix);
 }
 
 // The text an entity name ("amp", "#65", "#x41") stands for; false when it names none.
