@@ -1,5 +1,6 @@
 // Arithmetic, comparison, logic, bit operations and the string actions of SWF 4, with the
 // result types each version gives (numbers 1/0 before SWF 5, booleans after).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -128,8 +129,10 @@ void OpStringExtract(Activation& a, const Action&) {
   double index = PopNumber(a);
   std::string s = a.vm.ToString(I::Pop(a));
   std::u16string w = ToUtf16(s);
-  int64_t from = std::isnan(index) ? 0 : static_cast<int64_t>(index) - 1;
-  int64_t n = std::isnan(count) ? 0 : static_cast<int64_t>(count);
+  // Indexes and counts beyond any string's length act as that far; NaN as 0.
+  auto whole = [](double d) { return std::isnan(d) ? 0 : static_cast<int64_t>(std::clamp(d, -1e12, 1e12)); };
+  int64_t from = whole(index) - 1;
+  int64_t n = whole(count);
   if (from < 0) from = 0;
   if (n < 0 || from + n > static_cast<int64_t>(w.size())) n = static_cast<int64_t>(w.size()) - from;
   if (from >= static_cast<int64_t>(w.size()) || n <= 0) {
