@@ -242,12 +242,12 @@ TEST(ScriptLimits, DeeplyNestedArraysEndTheScriptWithoutCrashing) {
 
 TEST(ScriptLimits, NumbersFarOutOfRangeAsIndexesCountsAndDepths) {
   // substring("hello", index, count) for the StringExtract actions, with indexes and
-  // counts no integer holds.
+  // counts no integer holds: they wrap as 32-bit integers.
   struct Case {
     double index, count;
     const char* want;
   };
-  const Case cases[] = {{1e30, 2, ""}, {2, 1e30, "ello"}, {-1e30, 2, "he"}, {2, -1e30, "ello"}, {3, 1e300, "llo"}};
+  const Case cases[] = {{1e30, 2, "he"}, {2, 1e30, ""}, {4294967298.0, 2, "el"}, {-1e30, 2, "he"}, {3, 4294967298.0, "ll"}};
   for (uint8_t op : {C(ActionCode::kStringExtract), C(ActionCode::kMbStringExtract)}) {
     ActionWriter a;
     Lines want;

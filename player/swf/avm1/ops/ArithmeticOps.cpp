@@ -1,6 +1,5 @@
 // Arithmetic, comparison, logic, bit operations and the string actions of SWF 4, with the
 // result types each version gives (numbers 1/0 before SWF 5, booleans after).
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -129,10 +128,9 @@ void OpStringExtract(Activation& a, const Action&) {
   double index = PopNumber(a);
   std::string s = a.vm.ToString(I::Pop(a));
   std::u16string w = ToUtf16(s);
-  // Indexes and counts beyond any string's length act as that far; NaN as 0.
-  auto whole = [](double d) { return std::isnan(d) ? 0 : static_cast<int64_t>(std::clamp(d, -1e12, 1e12)); };
-  int64_t from = whole(index) - 1;
-  int64_t n = whole(count);
+  // Index and count wrap as 32-bit integers.
+  int64_t from = static_cast<int64_t>(Vm::ToInt32(index)) - 1;
+  int64_t n = Vm::ToInt32(count);
   if (from < 0) from = 0;
   if (n < 0 || from + n > static_cast<int64_t>(w.size())) n = static_cast<int64_t>(w.size()) - from;
   if (from >= static_cast<int64_t>(w.size()) || n <= 0) {
