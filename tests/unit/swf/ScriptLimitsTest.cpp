@@ -240,6 +240,29 @@ TEST(ScriptLimits, DeeplyNestedArraysEndTheScriptWithoutCrashing) {
   EXPECT_EQ(out.back(), "frame 2");
 }
 
+TEST(ScriptLimits, NumbersFarOutOfRangeAsIndexesCountsAndDepths) {
+  // substring("hello", index, count) for the StringExtract actions, with indexes and
+  // counts no integer holds: they wrap as 32-bit integers.
+  struct Case {
+    double index, count;
+    const char* want;
+  };
+  const Case cases[] = {{1e30, 2, "he"}, {2, 1e30, ""}, {4294967298.0, 2, "el"}, {-1e30, 2, "he"}, {3, 4294967298.0, "ll"}};
+  for (uint8_t op : {C(ActionCode::kStringExtract), C(ActionCode::kMbStringExtract)}) {
+    ActionWriter a;
+    Lines want;
+    for (const Case& c : cases) {
+      a.PushString("hello").PushNumber(c.index).PushNumber(c.count).Op(op).Trace();
+      want.push_back(c.want);
+    }
+    // duplicateMovieClip(_root, "copy", 1e30): no clip at such a depth, and no crash.
+    a.PushString("_root").PushString("copy").PushNumber(1e30).Op(C(ActionCode::kCloneSprite));
+    a.PushString("_root").PushString("copy").PushNumber(-1e30).Op(C(ActionCode::kCloneSprite));
+    want.push_back("frame 2");
+    EXPECT_EQ(TwoFrames(a), want) << static_cast<int>(op);
+  }
+}
+
 // A Try action written by hand: flags, the three sizes as given, catch variable "e".
 std::vector<uint8_t> TryAction(uint8_t flags, uint16_t trySize, uint16_t catchSize, uint16_t finallySize) {
   return {C(ActionCode::kTry), 9, 0, flags, static_cast<uint8_t>(trySize), static_cast<uint8_t>(trySize >> 8),

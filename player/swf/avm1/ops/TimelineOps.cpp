@@ -1,5 +1,6 @@
 // Timeline actions: goto and play, targets (tellTarget), display properties by number,
 // duplicating and removing clips, dragging, frame waits and getURL.
+#include <algorithm>
 #include <cmath>
 
 #include "player/swf/avm1/Interpreter.h"
@@ -136,7 +137,9 @@ void OpCloneSprite(Activation& a, const Action&) {
   std::string name = a.vm.ToString(I::Pop(a));
   Instance* source = AsClip(ResolveTargetValue(a, I::Pop(a)));
   if (!source || !std::isfinite(depth)) return;
-  // The action's depth counts from the bottom of the timeline's range.
+  // The action's depth counts from the bottom of the timeline's range; depths far outside
+  // it are refused like any other outside it.
+  depth = std::clamp(depth, -1e9, 1e9);
   a.rt.Duplicate(*source, name, static_cast<int>(depth) + kTimelineDepthOffset, nullptr);
 }
 
