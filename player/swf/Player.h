@@ -14,7 +14,14 @@
 // shown and the movie is playing; a refused movie has no frames and draws only its
 // background colour (white when not even that could be read).
 //
-// Everything runs on the caller's thread; calls must not overlap.
+// Sound (off by default): p.EnableSound(true); the host's audio thread calls
+// p.MixAudio(buf, n) for the samples it sends to the device, and the frame timer asks
+// p.FramesDue(n) how many of the n frames its clock counted are to run (a stream sound
+// paces the movie as it does in Flash Player).
+//
+// Everything runs on the caller's thread; calls must not overlap, except MixAudio, which
+// may come from another thread at any time (it locks the mixer only). A host stops its
+// audio thread before it destroys the Player.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +36,8 @@ namespace lumadex::swf {
 class Movie;
 class Runtime;
 class Renderer;
+class Mixer;
+class MovieSound;
 
 struct PlayerStatus {
   int readyState = 0;    // 0 nothing loaded; 4 loaded completely and playable; a refused
@@ -108,6 +117,21 @@ class Player {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
 
+  // ---- sound. The movie's sounds (frame and button event sounds, the stream sounds of
+  // timelines) mixed to 44.1 kHz stereo 16-bit. Off: nothing is decoded or started, and
+  // frames follow the host's clock alone.
+  static constexpr int kAudioRate = 44100;
+  void EnableSound(bool on);
+  bool SoundEnabled() const;
+  // Writes the next `frames` sample frames (2 * frames values: left, right) and moves the
+  // sound on by them. Silence when nothing plays.
+  void MixAudio(int16_t* out, int frames);
+  // How many Tick()s are due. `clockFrames`: the frame intervals the host's clock counted.
+  // While a stream sound plays (and the host mixes), the sound decides instead: 0 while
+  // it has frames in hand, several when drawing fell behind (the host runs them all and
+  // draws once, so that picture and sound stay together).
+  int FramesDue(int clockFrames);
+
   // ---- scripts. The Trace action's text goes to the sink (none by default).
   void SetTraceSink(std::function<void(const std::string&)> sink);
 
@@ -121,7 +145,10 @@ class Player {
 
  private:
   void Reset();
+  void Settle();
   PlayerStatus status_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<MovieSound> sound_;
   std::shared_ptr<const Movie> movie_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;

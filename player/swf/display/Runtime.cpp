@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/swf/avm1/Avm1.h"
+#include "player/swf/sound/MovieSound.h"
 
 namespace lumadex::swf {
 
@@ -125,7 +126,7 @@ void Runtime::Tick() {
 }
 
 std::shared_ptr<Instance> Runtime::NewInstance(const Character* def, Instance* parent, int depth) {
-  if (!def || (parent && parent->nesting + 1 > kMaxNesting)) return nullptr;
+  if (!def || def->kind == CharKind::kSound || (parent && parent->nesting + 1 > kMaxNesting)) return nullptr;
   auto i = std::make_shared<Instance>();
   i->def = def;
   i->parent = parent;
@@ -167,8 +168,10 @@ void Runtime::RunFrameTags(Instance& clip, int f, bool actions) {
           Enqueue(clip.shared_from_this(), t.actions);
         }
         break;
+      case ControlTag::kStartSound: break;  // the sound layer starts it (FrameEntered)
     }
   }
+  if (actions && sound) sound->FrameEntered(clip, f);
 }
 
 void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
@@ -255,6 +258,7 @@ void Runtime::Rebuild(Instance& clip, int target) {
     if (t.kind != ControlTag::kDoAction) continue;
     if (!t.initAction) Enqueue(clip.shared_from_this(), t.actions);
   }
+  if (sound) sound->FrameEntered(clip, target);
 }
 
 void Runtime::Goto(Instance& clip, int frame, bool play) {
@@ -463,6 +467,7 @@ Instance* Runtime::FindButtonAt(Instance& clip, const Matrix& parentWorld, doubl
 // A button's children are the characters of its current state's records; those that stay
 // from one state to the next keep running (sprites in buttons animate).
 void Runtime::SetButtonState(Instance& b, int state) {
+  if (sound && b.buttonState != state) sound->ButtonStateChanged(b, b.buttonState, state);
   b.buttonState = state;
   const uint8_t bit = state == 0 ? 0x01 : state == 1 ? 0x02 : 0x04;
   auto* def = static_cast<const ButtonDef*>(b.def);

@@ -17,6 +17,7 @@ namespace lumadex::swf {
 
 struct Instance;
 struct Object;
+class MovieSound;
 struct Function;
 
 // An AVM1 value. Movie clips are held weakly: a script may keep a reference to a clip
@@ -170,6 +171,8 @@ class Runtime {
   std::unordered_map<std::string, Value> globals;
   void Trace(const std::string& s) { if (trace_) trace_(s); }
   uint64_t instructionBudget = 0;
+  // The movie's sounds (frame, stream and button sounds); null: silent.
+  MovieSound* sound = nullptr;
 };
 
 }  // namespace lumadex::swf

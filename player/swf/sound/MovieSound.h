@@ -1,0 +1,74 @@
+#pragma once
+// The sounds of one movie at run time: event sounds that frames and buttons start, and
+// the stream sound of each timeline, fed to the mixer block by block as the timeline
+// plays. The runtime calls the hooks below; the player owns this and the mixer.
+//
+// Frame pacing: while a stream sound plays, the sound's clock decides when frames are
+// due (FramesDue), as Flash Player lets a stream sound lead its timeline: when drawing
+// falls behind, the host runs the due frames and draws only the last one.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "player/swf/model/Movie.h"
+#include "player/swf/sound/Decode.h"
+#include "player/swf/sound/Mixer.h"
+
+namespace lumadex::swf {
+
+struct Instance;
+
+class MovieSound {
+ public:
+  explicit MovieSound(Mixer& mixer) : mixer_(mixer) {}
+
+  // A new movie (or none): every sound stops and decoded sounds are forgotten.
+  void SetMovie(std::shared_ptr<const Movie> movie);
+  // Off: nothing starts and everything playing stops (the default: a host that does not
+  // mix must not collect voices).
+  void SetEnabled(bool on);
+  bool Enabled() const { return enabled_; }
+
+  // ---- hooks of the runtime.
+  // A timeline entered frame `frame` (by playing or by a goto): its StartSound tags run,
+  // and when the timeline plays, its stream continues (or starts, after a jump).
+  void FrameEntered(Instance& clip, int frame);
+  // A button went from one state to another (0 up, 1 over, 2 down).
+  void ButtonStateChanged(const Instance& button, int from, int to);
+  // After the runtime ran: streams whose timeline stopped or went away stop.
+  void Settle();
+
+  // Frames due now: `clockFrames` is what the host's clock says; while a stream plays and
+  // the host mixes, the stream's progress says instead (0 while it waits for the sound,
+  // several when drawing fell behind).
+  int FramesDue(int clockFrames, double frameRate);
+
+  // Starts an event sound as SoundInfo says, for `owner` (whose transform applies).
+  VoiceId StartSound(const SoundDef& def, const SoundInfo& info, uint64_t owner);
+  // The decoded sound, decoded once and kept while memory allows; null when it cannot be
+  // decoded.
+  std::shared_ptr<const Pcm> Decoded(const SoundDef& def);
+  Mixer& mixer() { return mixer_; }
+
+ private:
+  struct Stream {
+    std::weak_ptr<Instance> clip;
+    VoiceId voice = 0;
+    std::unique_ptr<StreamDecoder> decoder;
+    int lastFrame = -1;
+    uint64_t block44 = 0;    // samples (44.1 kHz) of the last block queued
+  };
+  void StartFrameSound(const SoundStart& s, uint64_t owner);
+  void StreamFrame(Instance& clip, int frame);
+  void StopStream(size_t index);
+
+  Mixer& mixer_;
+  std::shared_ptr<const Movie> movie_;
+  bool enabled_ = false;
+  std::vector<Stream> streams_;
+  std::unordered_map<const SoundDef*, std::shared_ptr<const Pcm>> cache_;
+  size_t cachedSamples_ = 0;
+};
+
+}  // namespace lumadex::swf
