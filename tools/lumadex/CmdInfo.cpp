@@ -32,12 +32,21 @@ int RunInfo(const Args& args) {
     const char* name = swf::TagName(code);
     std::printf("  %3u %-30s %6d%s\n", code, *name ? name : "(unknown)", t.seen, t.supported ? "" : "  not supported");
   }
+  if (!m->soundFormats.empty()) {
+    std::printf("sounds:\n");
+    for (const auto& [format, count] : m->soundFormats)
+      std::printf("  %-34s %6d%s\n", swf::SoundFormatName(format), count,
+                  swf::SoundFormatSupported(format) ? "" : "  not supported (silent)");
+  }
   std::string missing;
   for (const auto& [code, t] : m->tags) {
     if (t.supported) continue;
     const char* name = swf::TagName(code);
     missing += (missing.empty() ? "" : ", ") + (*name ? std::string(name) : "tag " + std::to_string(code));
   }
+  for (const auto& [format, count] : m->soundFormats)
+    if (!swf::SoundFormatSupported(format))
+      missing += (missing.empty() ? "" : ", ") + std::string(swf::SoundFormatName(format)) + " sound";
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
   return 0;
 }
@@ -45,8 +54,9 @@ int RunInfo(const Args& args) {
 const CommandRegistrar reg({"info", "Describe a Flash movie and what of it cannot be played",
                             "Usage: lumadex info MOVIE.swf\n"
                             "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
-                            "background, every tag it contains with its count, the tags that the built-in\n"
-                            "player skips, and why the movie is refused if it cannot be played at all\n"
+                            "background, every tag it contains with its count, its sounds by codec, the\n"
+                            "tags and sound codecs (Nellymoser, Speex) that the built-in player skips, and\n"
+                            "why the movie is refused if it cannot be played at all\n"
                             "(LZMA-compressed movies and ActionScript 3 movies).\n",
                             RunInfo});
 

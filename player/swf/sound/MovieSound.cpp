@@ -37,6 +37,11 @@ void MovieSound::SetEnabled(bool on) {
   enabled_ = on;
 }
 
+void MovieSound::StopAll() {
+  streams_.clear();
+  mixer_.StopAll();
+}
+
 std::shared_ptr<const Pcm> MovieSound::Decoded(const SoundDef& def) {
   if (auto it = cache_.find(&def); it != cache_.end()) return it->second;
   auto pcm = std::make_shared<Pcm>();
@@ -106,6 +111,7 @@ void MovieSound::StreamFrame(Instance& clip, int frame) {
     if (i < streams_.size()) {
       mixer_.EndStreamWhenEmpty(streams_[i].voice);
       streams_[i].lastFrame = frame;
+      streams_[i].ending = true;
     }
     return;
   }
@@ -152,13 +158,17 @@ void MovieSound::Settle() {
 }
 
 int MovieSound::FramesDue(int clockFrames, double frameRate) {
-  if (!enabled_ || streams_.empty() || !(frameRate > 0)) return clockFrames;
+  if (!enabled_ || !(frameRate > 0)) return clockFrames;
   // The root's stream paces the movie when it has one; otherwise the first that plays.
-  const Stream* pace = &streams_.front();
+  // A stream that is playing out its last samples paces nothing: the frames past it
+  // follow the clock.
+  const Stream* pace = nullptr;
   for (const auto& s : streams_) {
+    if (s.ending) continue;
     auto clip = s.clip.lock();
-    if (clip && !clip->parent) pace = &s;
+    if (!pace || (clip && !clip->parent)) pace = &s;
   }
+  if (!pace) return clockFrames;
   const double frame44 = Mixer::kRate / frameRate;
   const double block = pace->block44 ? static_cast<double>(pace->block44) : frame44;
   const double queued = static_cast<double>(mixer_.StreamQueued44(pace->voice));

@@ -44,6 +44,9 @@ class MovieSound {
   // several when drawing fell behind).
   int FramesDue(int clockFrames, double frameRate);
 
+  // Every sound stops (stopAllSounds); a playing stream starts again at its timeline's
+  // next block.
+  void StopAll();
   // Starts an event sound as SoundInfo says, for `owner` (whose transform applies).
   VoiceId StartSound(const SoundDef& def, const SoundInfo& info, uint64_t owner);
   // The decoded sound, decoded once and kept while memory allows; null when it cannot be
@@ -58,6 +61,7 @@ class MovieSound {
     std::unique_ptr<StreamDecoder> decoder;
     int lastFrame = -1;
     uint64_t block44 = 0;    // samples (44.1 kHz) of the last block queued
+    bool ending = false;     // the timeline ran past the last block: it plays out
   };
   void StartFrameSound(const SoundStart& s, uint64_t owner);
   void StreamFrame(Instance& clip, int frame);

@@ -86,7 +86,9 @@ TEST(SoundPlay, EventSoundStartsOnItsFrameWithItsPitchAndLevel) {
 
 // A movie whose root timeline carries `t` as a stream, one block per frame, over
 // `frames` frames; `frameScript` may add tags to a frame before its block.
-std::vector<uint8_t> StreamMovie(const Encoded& t, int frames, const std::function<void(MovieWriter&, int)>& frameScript = {}) {
+// Only the first `blockFrames` frames get blocks when it is given.
+std::vector<uint8_t> StreamMovie(const Encoded& t, int frames, const std::function<void(MovieWriter&, int)>& frameScript = {},
+                                 int blockFrames = -1) {
   MovieWriter w(8, 100, 100, kFps);
   const double rate = t.format.Rate();
   w.SoundStreamHead(t.format, static_cast<uint16_t>(rate / kFps));
@@ -109,7 +111,8 @@ std::vector<uint8_t> StreamMovie(const Encoded& t, int frames, const std::functi
   }
   for (int f = 0; f < frames; ++f) {
     if (frameScript) frameScript(w, f);
-    if (static_cast<size_t>(f) < blocks.size()) w.SoundStreamBlock(blocks[static_cast<size_t>(f)]);
+    if (static_cast<size_t>(f) < blocks.size() && (blockFrames < 0 || f < blockFrames))
+      w.SoundStreamBlock(blocks[static_cast<size_t>(f)]);
     w.ShowFrame();
   }
   return w.Finish();
@@ -236,6 +239,20 @@ TEST(SoundPlay, StreamPacesFramesByTheSoundClock) {
   // A host that never mixes (no device): the queue fills and the clock takes over.
   for (int i = 0; i < 6; ++i) p.Tick();
   EXPECT_EQ(p.FramesDue(2), 2);
+}
+
+TEST(SoundPlay, FramesPastTheStreamFollowTheClock) {
+  const auto tones = Tones();
+  // Blocks on the first four of twelve frames only.
+  auto swf = StreamMovie(tones[0], 12, {}, 4);
+  Player p;
+  p.EnableSound(true);
+  ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size()));
+  for (int i = 0; i < 3; ++i) p.Tick();
+  EXPECT_EQ(p.FramesDue(1), 0);  // four blocks queued: the sound leads
+  p.Tick();                      // frame 4 has no block: the last samples play out
+  EXPECT_EQ(p.FramesDue(1), 1);
+  EXPECT_EQ(p.FramesDue(0), 0);
 }
 
 TEST(SoundPlay, SoundsStartedThousandsOfTimesStayBounded) {
