@@ -36,7 +36,7 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int channels,
   std::vector<uint8_t> b;
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
   auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i])); };
   const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
   tag("RIFF");
   u32(36 + data);

@@ -261,6 +261,39 @@ void Mixer::Envelope(Voice& v, uint64_t pos44, float& left, float& right) {
   right = (a.right + (b.right - a.right) * t) / 32768.f;
 }
 
+namespace {
+
+// One run of a voice's samples into the accumulator, until `frames` or the position
+// `stop` (32.32) is reached; returns the frames done. Specialised by channel count and
+// whether an envelope applies, so that the common case is a short loop.
+template <int kChannels, bool kEnvelope, typename EnvFn>
+size_t Run(const int16_t* s, uint64_t end, uint64_t& pos, uint64_t step, const SoundTransform& t, float* acc,
+           size_t frames, EnvFn&& env) {
+  const uint64_t stop = end << 32;
+  size_t n = 0;
+  for (; n < frames && pos < stop; ++n) {
+    const uint64_t idx = pos >> 32;
+    const uint64_t next = idx + 1 < end ? idx + 1 : idx;
+    const float frac = static_cast<float>(pos & 0xffffffffu) * (1.0f / 4294967296.0f);
+    const int16_t* a = s + idx * kChannels;
+    const int16_t* b = s + next * kChannels;
+    float l = a[0] + (b[0] - a[0]) * frac;
+    float r = kChannels == 2 ? a[kChannels - 1] + (b[kChannels - 1] - a[kChannels - 1]) * frac : l;
+    if constexpr (kEnvelope) {
+      float el, er;
+      env(pos, el, er);
+      l *= el;
+      r *= er;
+    }
+    acc[2 * n] += l * t.ll + r * t.rl;
+    acc[2 * n + 1] += l * t.lr + r * t.rr;
+    pos += step;
+  }
+  return n;
+}
+
+}  // namespace
+
 void Mixer::MixVoice(Voice& v, float* acc, size_t frames) {
   SoundTransform t = master_;
   if (auto it = owners_.find(v.owner); it != owners_.end()) t = t * it->second;
@@ -268,15 +301,17 @@ void Mixer::MixVoice(Voice& v, float* acc, size_t frames) {
   const size_t ch = static_cast<size_t>(v.channels);
   const int16_t* s = v.stream ? v.queue.data() : v.pcm->samples.data();
   const double to44 = kRate / v.rate;
+  auto env = [&](uint64_t pos, float& el, float& er) {
+    Envelope(v, static_cast<uint64_t>(static_cast<double>(pos) / kOne * to44), el, er);
+  };
   size_t n = 0;
   if (v.delay44) {
     n = std::min<size_t>(frames, v.delay44);
     v.delay44 -= static_cast<uint32_t>(n);
   }
-  for (; n < frames; ++n) {
-    uint64_t end = v.stream ? v.queue.size() / ch : v.end;
-    uint64_t idx = v.pos >> 32;
-    if (idx >= end) {
+  while (n < frames) {
+    const uint64_t end = v.stream ? v.queue.size() / ch : v.end;
+    if ((v.pos >> 32) >= end) {
       if (v.stream) {
         if (v.endWhenEmpty) v.done = true;
         else v.starved44 += frames - n;
@@ -286,29 +321,18 @@ void Mixer::MixVoice(Voice& v, float* acc, size_t frames) {
       if (--v.loopsLeft > 0) {
         v.pos = v.begin << 32;
         v.envAt = 0;
-        idx = v.begin;
-      } else {
-        v.done = true;
-        if (finished_.size() >= kMaxFinished) finished_.erase(finished_.begin());
-        finished_.push_back(v.id);
-        return;
+        continue;
       }
+      v.done = true;
+      if (finished_.size() >= kMaxFinished) finished_.erase(finished_.begin());
+      finished_.push_back(v.id);
+      return;
     }
-    const uint64_t next = idx + 1 < end ? idx + 1 : idx;
-    const float frac = static_cast<float>(v.pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-    const int16_t* a = s + idx * ch;
-    const int16_t* b = s + next * ch;
-    float l = a[0] + (b[0] - a[0]) * frac;
-    float r = ch == 2 ? a[1] + (b[1] - a[1]) * frac : l;
-    if (!v.envelope.empty()) {
-      float el, er;
-      Envelope(v, static_cast<uint64_t>(static_cast<double>(v.pos) / kOne * to44), el, er);
-      l *= el;
-      r *= er;
-    }
-    acc[2 * n] += l * t.ll + r * t.rl;
-    acc[2 * n + 1] += l * t.lr + r * t.rr;
-    v.pos += v.step;
+    const bool e = !v.envelope.empty();
+    float* a = acc + 2 * n;
+    const size_t left = frames - n;
+    if (ch == 1) n += e ? Run<1, true>(s, end, v.pos, v.step, t, a, left, env) : Run<1, false>(s, end, v.pos, v.step, t, a, left, env);
+    else n += e ? Run<2, true>(s, end, v.pos, v.step, t, a, left, env) : Run<2, false>(s, end, v.pos, v.step, t, a, left, env);
   }
 }
 

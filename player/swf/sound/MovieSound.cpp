@@ -173,8 +173,9 @@ int MovieSound::FramesDue(int clockFrames, double frameRate) {
   const double block = pace->block44 ? static_cast<double>(pace->block44) : frame44;
   const double queued = static_cast<double>(mixer_.StreamQueued44(pace->voice));
   const double starved = static_cast<double>(mixer_.StreamStarved44(pace->voice));
-  // Two blocks ahead of the mixer keep it fed between the host's timer ticks.
-  const double lead = 2 * block;
+  // Two blocks (a tenth of a second at least) ahead of the mixer keep it fed between the
+  // host's timer ticks and through a slow frame.
+  const double lead = std::max(2 * block, 0.1 * Mixer::kRate);
   // Far more queued than that: nobody takes the samples (no device), so the clock rules.
   if (queued > std::max(4 * block, 0.5 * Mixer::kRate)) return clockFrames;
   if (queued >= lead && starved == 0) return 0;
