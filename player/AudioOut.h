@@ -5,8 +5,8 @@
 // the engine's mixer, so this thread only copies samples to the device.
 //
 // waveOut rather than WASAPI: the saver needs neither exclusive mode nor low latency
-// (about 140 ms of buffers, which the engine's frame pacing takes into account by its
-// lead), waveOut needs no COM apartment on the saver's threads, works the same on every
+// (about 140 ms of buffers, which the engine's frame pacing takes into account: the host
+// tells the player this delay, and frames follow the sound the speaker plays), waveOut needs no COM apartment on the saver's threads, works the same on every
 // Windows version the saver runs on, and reports a missing device by a plain error code
 // (so the saver plays on silently).
 //
@@ -28,6 +28,8 @@ class TAudioOut {
   static constexpr int kRate = 44100;
   static constexpr int kBuffers = 4;
   static constexpr int kFramesPerBuffer = 1536;  // about 35 ms
+  // Samples between the mixer and the speaker: the device holds three to four buffers.
+  static constexpr int kLatencyFrames = kBuffers * kFramesPerBuffer - kFramesPerBuffer / 2;
 
   TAudioOut() = default;
   ~TAudioOut() { Stop(); }

@@ -75,7 +75,10 @@ void TShockwaveFlash::StartSound() {
   if (FAudio.Running()) return;
   lumadex::swf::Player* p = FPlayer.get();
   // The device's thread only takes the mixed samples; no device: silent, the clock rules.
-  if (FAudio.Start([p](std::int16_t* out, int frames) { p->MixAudio(out, frames); })) FPlayer->EnableSound(true);
+  if (FAudio.Start([p](std::int16_t* out, int frames) { p->MixAudio(out, frames); })) {
+    FPlayer->SetAudioLatency(TAudioOut::kLatencyFrames);
+    FPlayer->EnableSound(true);
+  }
 }
 
 void TShockwaveFlash::StopSound() {

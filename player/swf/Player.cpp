@@ -141,6 +141,8 @@ void Player::MixAudio(int16_t* out, int frames) {
   if (frames > 0) mixer_->Mix(out, static_cast<size_t>(frames));
 }
 
+void Player::SetAudioLatency(int frames) { sound_->SetOutputDelay(static_cast<uint32_t>(std::max(frames, 0))); }
+
 int Player::FramesDue(int clockFrames) {
   if (!rt_) return clockFrames;
   return sound_->FramesDue(clockFrames, FrameRate());

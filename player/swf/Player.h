@@ -127,10 +127,14 @@ class Player {
   // sound on by them. Silence when nothing plays.
   void MixAudio(int16_t* out, int frames);
   // How many Tick()s are due. `clockFrames`: the frame intervals the host's clock counted.
-  // While a stream sound plays (and the host mixes), the sound decides instead: 0 while
-  // it has frames in hand, several when drawing fell behind (the host runs them all and
-  // draws once, so that picture and sound stay together).
+  // While a stream sound plays (and the host mixes), the sound decides instead: the frame
+  // whose part of the sound is being heard is the one to show, so 0 while the sound is
+  // still in the current frame, several when drawing fell behind (the host runs them all
+  // and draws once, so that picture and sound stay together).
   int FramesDue(int clockFrames);
+  // How many sample frames the host holds between MixAudio and the speaker (its device
+  // buffers): the stream sound reads that far ahead, and frames follow what is heard.
+  void SetAudioLatency(int frames);
 
   // ---- scripts. The Trace action's text goes to the sink (none by default).
   void SetTraceSink(std::function<void(const std::string&)> sink);

@@ -209,6 +209,22 @@ uint64_t Mixer::StreamQueued44(VoiceId id) const {
   return v->delay44 + (frames > 0 ? static_cast<uint64_t>(frames * kRate / v->rate) : 0);
 }
 
+uint64_t Mixer::StreamPlayed44(VoiceId id) const {
+  std::lock_guard lock(m_);
+  const Voice* v = Find(id);
+  return v && v->stream ? v->out44 : 0;
+}
+
+void Mixer::EndStreamAt(VoiceId id, uint64_t at44) {
+  std::lock_guard lock(m_);
+  if (Voice* v = Find(id)) {
+    v->endAt44 = at44;
+    v->endWhenEmpty = true;
+    if (v->out44 >= at44) v->done = true;
+  }
+  Prune();
+}
+
 uint64_t Mixer::StreamStarved44(VoiceId id) const {
   std::lock_guard lock(m_);
   const Voice* v = Find(id);
@@ -304,6 +320,12 @@ void Mixer::MixVoice(Voice& v, float* acc, size_t frames) {
   auto env = [&](uint64_t pos, float& el, float& er) {
     Envelope(v, static_cast<uint64_t>(static_cast<double>(pos) / kOne * to44), el, er);
   };
+  if (v.stream) {
+    // The stream's clock runs whatever happens below; at its end point it stops.
+    if (v.endAt44 != UINT64_MAX) frames = static_cast<size_t>(std::min<uint64_t>(frames, v.endAt44 - v.out44));
+    v.out44 += frames;
+    if (v.out44 >= v.endAt44) v.done = true;
+  }
   size_t n = 0;
   if (v.delay44) {
     n = std::min<size_t>(frames, v.delay44);

@@ -86,6 +86,13 @@ class Mixer {
   uint64_t StreamQueued44(VoiceId id) const;
   // Samples the stream could not give while it was waiting for its next block.
   uint64_t StreamStarved44(VoiceId id) const;
+  // The stream's own clock: samples (44.1 kHz) mixed since it started, its delay and any
+  // wait for blocks included. A queued sample that began at stream time T is heard once
+  // this passes T (plus the host's output delay).
+  uint64_t StreamPlayed44(VoiceId id) const;
+  // The stream ends when its clock reaches `at44` (what is queued beyond is dropped), or
+  // earlier when its queue runs dry.
+  void EndStreamAt(VoiceId id, uint64_t at44);
 
   // ---- transforms of owners and of everything.
   void SetOwnerTransform(uint64_t owner, const SoundTransform& t);
@@ -118,6 +125,8 @@ class Mixer {
     size_t head = 0;
     bool endWhenEmpty = false;
     uint32_t delay44 = 0;                // silence still to play before the queue
+    uint64_t out44 = 0;                  // the stream's clock (StreamPlayed44)
+    uint64_t endAt44 = UINT64_MAX;
     uint64_t starved44 = 0;
     bool done = false;
   };

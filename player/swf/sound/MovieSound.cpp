@@ -18,6 +18,8 @@ constexpr double kMaxDueSeconds = 2;
 // fraction of a sample before their frame's time does, and the cushion keeps such a
 // block from leaving a one-sample gap.
 constexpr double kStreamCushion = 0.002;
+// After a jump the frame that was shown plays to its end, if that is this close (seconds).
+constexpr double kMaxTail = 0.5;
 
 }  // namespace
 
@@ -97,44 +99,88 @@ void MovieSound::FrameEntered(Instance& clip, int frame) {
 }
 
 void MovieSound::StreamFrame(Instance& clip, int frame) {
-  const Timeline& tl = *clip.timeline;
   size_t i = 0;
   while (i < streams_.size() && streams_[i].clip.lock().get() != &clip) ++i;
-  // A jump (a goto, or the timeline looping) starts the stream afresh where it lands.
-  if (i < streams_.size() && (streams_[i].lastFrame + 1 != frame || !mixer_.Playing(streams_[i].voice))) {
-    StopStream(i);
-    i = streams_.size();
+  uint64_t delay = static_cast<uint64_t>(kStreamCushion * Mixer::kRate);
+  if (i < streams_.size()) {
+    Stream& s = streams_[i];
+    if (frame == s.shownFrame + 1 && mixer_.Playing(s.voice)) {
+      s.shownFrame = frame;
+      if (frame > s.queuedTo && !s.ending) QueueBlock(s, frame);  // read-ahead fell short
+      ReadAhead(s);
+      return;
+    }
+    // A jump (a goto, or the timeline looping): the frame that was shown plays to its
+    // end, then the stream starts afresh where the timeline landed.
+    uint64_t end = s.queued44;
+    for (const auto& [f, at] : s.marks)
+      if (f > s.shownFrame) {
+        end = at;
+        break;
+      }
+    const uint64_t played = mixer_.StreamPlayed44(s.voice);
+    if (end > played && end - played <= kMaxTail * Mixer::kRate) {
+      mixer_.EndStreamAt(s.voice, end);
+      delay = std::max(delay, end - played);
+    } else {
+      mixer_.Stop(s.voice);
+    }
+    streams_.erase(streams_.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  const StreamBlock& block = tl.frames[static_cast<size_t>(frame)].streamBlock;
+  const Timeline& tl = *clip.timeline;
+  if (!tl.frames[static_cast<size_t>(frame)].streamBlock) return;
+  Stream s;
+  s.clip = clip.weak_from_this();
+  s.timeline = &tl;
+  s.decoder = std::make_unique<StreamDecoder>(tl.stream.stream);
+  if (!s.decoder->Supported()) return;
+  const SoundFormatInfo& f = tl.stream.stream;
+  s.voice = mixer_.StartStream(f.Rate(), f.format == SoundFormat::kMp3 ? 2 : f.Channels(), clip.serial,
+                               static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX)));
+  if (!s.voice) return;
+  s.queued44 = delay;
+  s.shownFrame = frame;
+  QueueBlock(s, frame);
+  ReadAhead(s);
+  streams_.push_back(std::move(s));
+}
+
+void MovieSound::QueueBlock(Stream& s, int frame) {
+  s.queuedTo = frame;
+  const StreamBlock& block = s.timeline->frames[static_cast<size_t>(frame)].streamBlock;
   if (!block) {
     // The sound has ended before the frames: what is queued plays out.
-    if (i < streams_.size()) {
-      mixer_.EndStreamWhenEmpty(streams_[i].voice);
-      streams_[i].lastFrame = frame;
-      streams_[i].ending = true;
-    }
+    mixer_.EndStreamWhenEmpty(s.voice);
+    s.ending = true;
     return;
   }
-  bool first = false;
-  if (i == streams_.size()) {
-    Stream s;
-    s.clip = clip.weak_from_this();
-    s.decoder = std::make_unique<StreamDecoder>(tl.stream.stream);
-    if (!s.decoder->Supported()) return;
-    const SoundFormatInfo& f = tl.stream.stream;
-    s.voice = mixer_.StartStream(f.Rate(), f.format == SoundFormat::kMp3 ? 2 : f.Channels(), clip.serial,
-                                 static_cast<uint32_t>(kStreamCushion * Mixer::kRate));
-    if (!s.voice) return;
-    streams_.push_back(std::move(s));
-    first = true;
-  }
-  Stream& s = streams_[i];
   Pcm pcm;
-  s.decoder->Decode(block->data(), block->size(), first, pcm);
+  s.decoder->Decode(block->data(), block->size(), s.marks.empty(), pcm);
+  const uint64_t len = pcm.rate > 0 ? static_cast<uint64_t>(static_cast<double>(pcm.Frames()) * Mixer::kRate / pcm.rate) : 0;
+  s.marks.push_back({frame, s.queued44});
   mixer_.QueueStream(s.voice, pcm);
-  s.lastFrame = frame;
-  if (pcm.rate > 0) s.block44 = static_cast<uint64_t>(static_cast<double>(pcm.Frames()) * Mixer::kRate / pcm.rate);
+  s.queued44 += len;
+  if (len) s.block44 = len;
 }
+
+void MovieSound::ReadAhead(Stream& s) {
+  // The blocks of the frames ahead are queued before the timeline reaches them, enough to
+  // cover the host's output delay and the lead; the timeline then follows what is heard.
+  const uint64_t played = mixer_.StreamPlayed44(s.voice);
+  const int frames = static_cast<int>(s.timeline->frames.size());
+  while (!s.ending && s.queuedTo + 1 < frames && s.queued44 < played + Lead(s) + outputDelay44_)
+    QueueBlock(s, s.queuedTo + 1);
+  // Marks of frames long heard are of no use any more.
+  while (s.marks.size() > 1 && s.marks[1].second + outputDelay44_ <= played) s.marks.pop_front();
+}
+
+uint64_t MovieSound::Lead(const Stream& s) const {
+  // Two blocks (a tenth of a second at least) queued beyond what is heard keep the mixer
+  // fed between the host's timer ticks and through a slow frame.
+  return std::max<uint64_t>(2 * std::max<uint64_t>(s.block44, 1), Mixer::kRate / 10);
+}
+
+void MovieSound::SetOutputDelay(uint32_t samples44) { outputDelay44_ = samples44; }
 
 void MovieSound::StopStream(size_t i) {
   mixer_.Stop(streams_[i].voice);
@@ -162,26 +208,35 @@ int MovieSound::FramesDue(int clockFrames, double frameRate) {
   // The root's stream paces the movie when it has one; otherwise the first that plays.
   // A stream that is playing out its last samples paces nothing: the frames past it
   // follow the clock.
-  const Stream* pace = nullptr;
-  for (const auto& s : streams_) {
+  Stream* pace = nullptr;
+  for (auto& s : streams_) {
     if (s.ending) continue;
     auto clip = s.clip.lock();
     if (!pace || (clip && !clip->parent)) pace = &s;
   }
   if (!pace) return clockFrames;
-  const double frame44 = Mixer::kRate / frameRate;
-  const double block = pace->block44 ? static_cast<double>(pace->block44) : frame44;
-  const double queued = static_cast<double>(mixer_.StreamQueued44(pace->voice));
-  const double starved = static_cast<double>(mixer_.StreamStarved44(pace->voice));
-  // Two blocks (a tenth of a second at least) ahead of the mixer keep it fed between the
-  // host's timer ticks and through a slow frame.
-  const double lead = std::max(2 * block, 0.1 * Mixer::kRate);
-  // Far more queued than that: nobody takes the samples (no device), so the clock rules.
-  if (queued > std::max(4 * block, 0.5 * Mixer::kRate)) return clockFrames;
-  if (queued >= lead && starved == 0) return 0;
-  // Rounded: blocks and frames differ by a sample here and there.
-  double due = std::round((lead - std::min(queued, lead) + starved) / block);
-  return static_cast<int>(std::clamp(due, 0.0, std::max(1.0, kMaxDueSeconds * frameRate)));
+  const uint64_t played = mixer_.StreamPlayed44(pace->voice);
+  // Nobody takes the samples (no device): after half a second of the clock, it rules.
+  if (played == pace->lastPlayed) {
+    pace->stalledFrames += clockFrames;
+    if (pace->stalledFrames >= 0.5 * frameRate) return clockFrames;
+  } else {
+    pace->lastPlayed = played;
+    pace->stalledFrames = 0;
+  }
+  ReadAhead(*pace);
+  // The frame whose block is being heard now is the frame to show.
+  const uint64_t heard = played > outputDelay44_ ? played - outputDelay44_ : 0;
+  int heardFrame = pace->shownFrame;
+  if (heard >= pace->queued44) {
+    // Everything queued is heard: the mixer waits for blocks, frames are late.
+    heardFrame = pace->queuedTo + 1 + static_cast<int>((heard - pace->queued44) / std::max<uint64_t>(pace->block44, 1));
+  } else {
+    for (const auto& [f, at] : pace->marks)
+      if (at <= heard) heardFrame = std::max(heardFrame, f);
+  }
+  const int due = heardFrame - pace->shownFrame;
+  return std::clamp(due, 0, static_cast<int>(std::max(1.0, kMaxDueSeconds * frameRate)));
 }
 
 }  // namespace lumadex::swf

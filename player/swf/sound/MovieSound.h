@@ -3,10 +3,13 @@
 // the stream sound of each timeline, fed to the mixer block by block as the timeline
 // plays. The runtime calls the hooks below; the player owns this and the mixer.
 //
-// Frame pacing: while a stream sound plays, the sound's clock decides when frames are
-// due (FramesDue), as Flash Player lets a stream sound lead its timeline: when drawing
-// falls behind, the host runs the due frames and draws only the last one.
+// Frame pacing: while a stream sound plays, the sound decides when frames are due
+// (FramesDue), as Flash Player lets a stream sound lead its timeline. Blocks are queued a
+// little ahead of the timeline, and the frame whose block the speaker is playing is the
+// frame to show; when drawing falls behind, the host runs the due frames and draws only
+// the last one.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,9 +43,13 @@ class MovieSound {
   void Settle();
 
   // Frames due now: `clockFrames` is what the host's clock says; while a stream plays and
-  // the host mixes, the stream's progress says instead (0 while it waits for the sound,
-  // several when drawing fell behind).
+  // the host mixes, the stream says instead: the frame whose block is being heard is the
+  // frame to show (0 due while the sound is still in the shown frame, several when
+  // drawing fell behind).
   int FramesDue(int clockFrames, double frameRate);
+  // How long mixed samples take to reach the speaker (the host's buffers), in samples at
+  // 44.1 kHz; streams read that much further ahead so that picture and sound meet.
+  void SetOutputDelay(uint32_t samples44);
 
   // Every sound stops (stopAllSounds); a playing stream starts again at its timeline's
   // next block.
@@ -55,16 +62,27 @@ class MovieSound {
   Mixer& mixer() { return mixer_; }
 
  private:
+  // A timeline's stream: its blocks are queued a little ahead of the frame shown, and
+  // `marks` say at which point of the stream's clock each queued frame's block begins.
   struct Stream {
     std::weak_ptr<Instance> clip;
+    const Timeline* timeline = nullptr;
     VoiceId voice = 0;
     std::unique_ptr<StreamDecoder> decoder;
-    int lastFrame = -1;
+    int shownFrame = -1;     // the frame the timeline is on
+    int queuedTo = -1;       // the last frame whose block is queued
+    std::deque<std::pair<int, uint64_t>> marks;
+    uint64_t queued44 = 0;   // the stream's clock at the end of what is queued
     uint64_t block44 = 0;    // samples (44.1 kHz) of the last block queued
     bool ending = false;     // the timeline ran past the last block: it plays out
+    uint64_t lastPlayed = 0; // the stream's clock when frames were last asked for
+    int stalledFrames = 0;   // clock frames since the stream's clock last moved
   };
   void StartFrameSound(const SoundStart& s, uint64_t owner);
   void StreamFrame(Instance& clip, int frame);
+  void QueueBlock(Stream& s, int frame);
+  void ReadAhead(Stream& s);
+  uint64_t Lead(const Stream& s) const;
   void StopStream(size_t index);
 
   Mixer& mixer_;
@@ -73,6 +91,7 @@ class MovieSound {
   std::vector<Stream> streams_;
   std::unordered_map<const SoundDef*, std::shared_ptr<const Pcm>> cache_;
   size_t cachedSamples_ = 0;
+  uint32_t outputDelay44_ = 0;
 };
 
 }  // namespace lumadex::swf

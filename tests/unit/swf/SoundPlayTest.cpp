@@ -208,37 +208,46 @@ TEST(SoundPlay, ButtonSoundsFollowTheMouse) {
   EXPECT_GT(s.Rms(7 * frame44, 9 * frame44), s.Rms(3 * frame44, 5 * frame44) * 1.2);
 }
 
-TEST(SoundPlay, StreamPacesFramesByTheSoundClock) {
+TEST(SoundPlay, StreamPacesFramesByWhatIsHeard) {
   const auto tones = Tones();
   auto swf = StreamMovie(tones[0], 40);
   Player silent;
   ASSERT_TRUE(silent.LoadBytes(swf.data(), swf.size()));
   // Without sound, the clock decides.
   EXPECT_EQ(silent.FramesDue(3), 3);
+
   Player p;
   p.EnableSound(true);
   ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size()));
-  // Sound started with frame 0's block: one more frame is due to keep the mixer two
-  // blocks ahead; after it, none until the sound has played on.
-  EXPECT_EQ(p.FramesDue(0), 1);
-  p.Tick();
-  EXPECT_EQ(p.FramesDue(5), 0);
   const int frame44 = static_cast<int>(44100 / kFps);
   std::vector<int16_t> buf(2 * 10 * frame44);
-  p.MixAudio(buf.data(), frame44);
+  auto mix = [&](int n) { p.MixAudio(buf.data(), n); };
+  // Frame 0's sound is not heard to its end yet: no frame is due, whatever the clock.
+  EXPECT_EQ(p.FramesDue(3), 0);
+  mix(frame44 / 2);
+  EXPECT_EQ(p.FramesDue(1), 0);
+  mix(frame44 / 2 + 100);  // into frame 1's sound
   EXPECT_EQ(p.FramesDue(0), 1);
   p.Tick();
+  EXPECT_EQ(p.FramesDue(1), 0);
   // Drawing fell behind by four frames of sound: four frames are due at once, and
   // running them lines the picture up with the sound again.
-  p.MixAudio(buf.data(), 4 * frame44);
-  int due = p.FramesDue(1);
-  EXPECT_GE(due, 4);
-  EXPECT_LE(due, 5);
-  for (int i = 0; i < due; ++i) p.Tick();
+  mix(4 * frame44);
+  EXPECT_EQ(p.FramesDue(1), 4);
+  for (int i = 0; i < 4; ++i) p.Tick();
+  EXPECT_EQ(p.CurrentFrame(), 5);
   EXPECT_EQ(p.FramesDue(1), 0);
-  // A host that never mixes (no device): the queue fills and the clock takes over.
-  for (int i = 0; i < 6; ++i) p.Tick();
-  EXPECT_EQ(p.FramesDue(2), 2);
+  // With the host's output delay, a frame is due when its sound reaches the speaker.
+  p.SetAudioLatency(2 * frame44);
+  mix(2 * frame44);
+  EXPECT_EQ(p.FramesDue(1), 0);
+  mix(frame44);
+  EXPECT_EQ(p.FramesDue(1), 1);
+  p.Tick();
+  // A host that stops mixing (its device went away): half a second later the clock rules.
+  int due = 0;
+  for (int i = 0; i < 4 && due == 0; ++i) due = p.FramesDue(2);
+  EXPECT_EQ(due, 2);
 }
 
 TEST(SoundPlay, FramesPastTheStreamFollowTheClock) {
@@ -248,11 +257,22 @@ TEST(SoundPlay, FramesPastTheStreamFollowTheClock) {
   Player p;
   p.EnableSound(true);
   ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size()));
-  for (int i = 0; i < 3; ++i) p.Tick();
-  EXPECT_EQ(p.FramesDue(1), 0);  // four blocks queued: the sound leads
-  p.Tick();                      // frame 4 has no block: the last samples play out
-  EXPECT_EQ(p.FramesDue(1), 1);
+  EXPECT_EQ(p.FramesDue(1), 0);  // the sound leads
+  for (int i = 0; i < 4; ++i) p.Tick();
+  EXPECT_EQ(p.FramesDue(1), 1);  // past the last block the clock rules
   EXPECT_EQ(p.FramesDue(0), 0);
+}
+
+TEST(SoundPlay, LoopingStreamHasNoGap) {
+  // The timeline loops every twelve frames: the last frame's sound plays to its end and
+  // the first frame's follows it directly.
+  const auto tones = Tones();
+  Player p;
+  auto out = Record(p, StreamMovie(tones[0], 12), 30);
+  Stereo s{out};
+  const size_t loop = static_cast<size_t>(12 * 44100 / kFps);
+  for (size_t a = 2000; a + 500 < s.Frames(); a += 500) EXPECT_GT(s.Peak(a, a + 500), 12000) << "gap at " << a;
+  EXPECT_NEAR(s.Frequency(loop + 500, loop + 12000), 600, 6);
 }
 
 TEST(SoundPlay, SoundsStartedThousandsOfTimesStayBounded) {

@@ -101,13 +101,13 @@ TEST(SoundSaver, StreamSoundMovieRunsShowsItsFramesAndEndsCleanly) {
   GetClientRect(player, &r);
   bool sawRed = false, sawGreen = false;
   LONG_PTR c = 0;
-  for (int i = 0; i < 40 && !(sawRed && sawGreen); ++i) {
+  for (int i = 0; i < 100 && !(sawRed && sawGreen); ++i) {
     c = static_cast<LONG_PTR>(SendMessageW(player, player::WM_FLASH_PIXEL, 0, MAKELPARAM(r.right / 2, r.bottom / 2)));
     sawRed |= c == 0xFF0000;
     sawGreen |= c == 0x00FF00;
     Pump(30);
   }
-  EXPECT_TRUE(sawRed && sawGreen) << std::hex << c;
+  EXPECT_TRUE(sawRed && sawGreen) << std::hex << c << " at frame " << std::dec << frame();
   KeyPress(VK_SPACE);
   ASSERT_TRUE(p.WaitExit(10000));
   EXPECT_EQ(p.ExitCode(), 0u);
