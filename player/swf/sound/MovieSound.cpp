@@ -9,8 +9,9 @@ namespace lumadex::swf {
 
 namespace {
 
-// Decoded sounds kept at once (samples); beyond it, sounds no voice plays are forgotten.
-constexpr size_t kMaxCachedSamples = size_t{96} << 20;
+// Decoded sounds kept at once (samples, 128 MB); beyond it, sounds no voice plays are
+// forgotten.
+constexpr size_t kMaxCachedSamples = size_t{64} << 20;
 // Frames one FramesDue may ask for: two seconds' worth; a longer stall gives up the
 // skipped time instead of running through it.
 constexpr double kMaxDueSeconds = 2;

@@ -17,8 +17,9 @@ struct Pcm {
   double DurationMs() const { return rate > 0 ? Frames() * 1000.0 / rate : 0; }
 };
 
-// The most sample frames one decoded sound may hold: about 25 minutes at 44.1 kHz (a
-// corrupt header cannot make the player allocate more).
-constexpr size_t kMaxPcmFrames = size_t{1} << 26;
+// The most sample frames one decoded sound may hold: about nine and a half minutes at
+// 44.1 kHz, 96 MB in stereo (a corrupt header cannot make the player allocate more, and
+// the 32-bit saver keeps room for its pictures).
+constexpr size_t kMaxPcmFrames = size_t{24} << 20;
 
 }  // namespace lumadex::swf
