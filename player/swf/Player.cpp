@@ -59,6 +59,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_ = std::make_unique<Runtime>(movie_);
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
+  if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);
   renderer_->SetReuseFrames(reuse_);
   status_.readyState = 4;
@@ -193,6 +194,17 @@ void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
   trace_ = std::move(sink);
   if (rt_) rt_->SetTraceSink(trace_);
 }
+
+void Player::SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
+  fscommand_ = std::move(sink);
+  if (rt_) rt_->SetFsCommandSink(fscommand_);
+}
+
+void Player::KeyDown(int keyCode) { if (rt_) rt_->Key(keyCode, true); }
+void Player::KeyUp(int keyCode) { if (rt_) rt_->Key(keyCode, false); }
+void Player::TextInput(uint32_t codepoint) { if (rt_) rt_->TextInput(codepoint); }
+void Player::TextControl(const std::string& command) { if (rt_) rt_->TextControl(command, clipboard_); }
+void Player::SetClipboardText(const std::string& utf8) { clipboard_ = utf8; }
 
 std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
   std::vector<DisplayItem> out;

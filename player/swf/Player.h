@@ -117,6 +117,15 @@ class Player {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
 
+  // ---- keyboard input. Key codes are Flash's (Key.getCode: the Windows virtual-key
+  // codes); TextInput gives one typed character, TextControl an editing command by name
+  // ("Backspace", "SelectAll", "Paste", ...), SetClipboardText what a paste inserts.
+  void KeyDown(int keyCode);
+  void KeyUp(int keyCode);
+  void TextInput(uint32_t codepoint);
+  void TextControl(const std::string& command);
+  void SetClipboardText(const std::string& utf8);
+
   // ---- sound. The movie's sounds (frame and button event sounds, the stream sounds of
   // timelines) mixed to 44.1 kHz stereo 16-bit. Off: nothing is decoded or started, and
   // frames follow the host's clock alone.
@@ -136,8 +145,10 @@ class Player {
   // buffers): the stream sound reads that far ahead, and frames follow what is heard.
   void SetAudioLatency(int frames);
 
-  // ---- scripts. The Trace action's text goes to the sink (none by default).
+  // ---- scripts. The Trace action's text goes to the sink (none by default); an
+  // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
   void SetTraceSink(std::function<void(const std::string&)> sink);
+  void SetFsCommandSink(std::function<void(const std::string& command, const std::string& args)> sink);
 
   // ---- inspection, for tests and the tool. `path` names a sprite by instance names from
   // the root ("mc", "mc.inner" or "mc/inner"); "" is the root.
@@ -157,6 +168,8 @@ class Player {
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;
   std::function<void(const std::string&)> trace_;
+  std::function<void(const std::string&, const std::string&)> fscommand_;
+  std::string clipboard_;
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;

@@ -117,6 +117,14 @@ class Runtime {
   Rgba background;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
+  void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
+    fscommand_ = std::move(sink);
+  }
+
+  // Keyboard: the keys held down (Flash key codes) and typed text.
+  void Key(int code, bool down) { if (code > 0 && code < 256) keysDown_[code] = down; }
+  void TextInput(uint32_t) {}
+  void TextControl(const std::string&, const std::string&) {}
 
   // Mouse in stage twips.
   void MouseMove(double x, double y);
@@ -162,6 +170,8 @@ class Runtime {
   std::vector<Queued> queue_;
   std::unordered_set<const void*> initDone_;
   std::function<void(const std::string&)> trace_;
+  std::function<void(const std::string&, const std::string&)> fscommand_;
+  bool keysDown_[256] = {};
   std::weak_ptr<Instance> hover_;
   bool mouseDown_ = false;
   double mouseX_ = 0, mouseY_ = 0;
