@@ -219,7 +219,7 @@ int MovieSound::FramesDue(int clockFrames, double frameRate) {
   const uint64_t played = mixer_.StreamPlayed44(pace->voice);
   // Nobody takes the samples (no device): after half a second of the clock, it rules.
   if (played == pace->lastPlayed) {
-    pace->stalledFrames += clockFrames;
+    pace->stalledFrames = std::min(pace->stalledFrames + std::max(clockFrames, 0), 1 << 20);
     if (pace->stalledFrames >= 0.5 * frameRate) return clockFrames;
   } else {
     pace->lastPlayed = played;
