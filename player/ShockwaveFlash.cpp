@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 
-namespace player {
+namespace lumadex::player {
 
 namespace {
 double NowMs() {
@@ -23,7 +24,11 @@ constexpr unsigned kSoundTimerMs = 15;  // the timer's period at most while soun
 }  // namespace
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
-    : ui::TControl(AOwner), FPlayer(std::make_unique<lumadex::swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
+    : ui::TControl(AOwner),
+      FPlayer(std::make_unique<swf::Player>()),
+      FFonts(fonts::SystemFontProvider()),
+      FFrameTimer(new ui::TTimer(this)) {
+  FPlayer->SetFontProvider(FFonts);
   FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
   SetBounds(0, 0, 313, 126);
   SetColor(ui::clWhite);
@@ -42,7 +47,8 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FHaveFrame = false;
   StopSound();
   if (path.empty()) {
-    FPlayer = std::make_unique<lumadex::swf::Player>();
+    FPlayer = std::make_unique<swf::Player>();
+    FPlayer->SetFontProvider(FFonts);
   } else {
     // Sound is on before the movie loads, so that the first frame's sounds start too.
     if (FSound) StartSound();
@@ -216,4 +222,4 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ui::TControl::WndProc(msg, wp, lp);
 }
 
-}  // namespace player
+}  // namespace lumadex::player

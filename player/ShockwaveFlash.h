@@ -14,9 +14,10 @@
 
 namespace lumadex::swf {
 class Player;
+class FontProvider;
 }
 
-namespace player {
+namespace lumadex::player {
 
 constexpr int OLEIVERB_SHOW_ = -1;
 
@@ -56,7 +57,7 @@ class TShockwaveFlash : public ui::TControl {
   bool SoundPlaying() const { return FAudio.Running(); }
 
   // The engine, for tests and diagnostics.
-  lumadex::swf::Player& Engine() { return *FPlayer; }
+  swf::Player& Engine() { return *FPlayer; }
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -73,7 +74,8 @@ class TShockwaveFlash : public ui::TControl {
   bool EnsureBuffer();
   void FreeBuffer();
 
-  std::unique_ptr<lumadex::swf::Player> FPlayer;
+  std::unique_ptr<swf::Player> FPlayer;
+  std::shared_ptr<swf::FontProvider> FFonts;  // the system's fonts, for text the movie does not embed
   bool FSound = false;
   TAudioOut FAudio;  // mixes from FPlayer on its own thread: stopped before FPlayer changes
   ui::TTimer* FFrameTimer;
@@ -95,4 +97,4 @@ class TShockwaveFlash : public ui::TControl {
   double FDueMs = 0;
 };
 
-}  // namespace player
+}  // namespace lumadex::player

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "player/swf/avm1/Avm1.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/sound/Mixer.h"
 #include "player/swf/sound/MovieSound.h"
+#include "player/swf/text/Fonts.h"
 
 namespace lumadex::swf {
 
@@ -41,6 +41,7 @@ void Player::Reset() {
   sound_->SetMovie(nullptr);
   rt_.reset();
   renderer_.reset();
+  fonts_.reset();
   movie_.reset();
   status_ = PlayerStatus{};
 }
@@ -56,7 +57,11 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
     status_.readyState = 1;
     return false;
   }
+  fonts_ = std::make_shared<FontLibrary>(movie_, fontProvider_);
   rt_ = std::make_unique<Runtime>(movie_);
+  rt_->movieUrl = url_;
+  rt_->baseDir = baseDir_;
+  rt_->fonts = fonts_;
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
@@ -64,6 +69,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   renderer_->SetReuseFrames(reuse_);
   status_.readyState = 4;
   sound_->SetMovie(movie_);
+  sound_->SetGlobalControl(&rt_->globalSound);
   rt_->sound = sound_.get();
   rt_->Start();
   Settle();
@@ -79,7 +85,13 @@ bool Player::LoadFile(const std::filesystem::path& path) {
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return LoadBytes(bytes.data(), bytes.size());
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  std::string where = (ec ? path : abs).generic_string();
+  url_ = (where.empty() || where[0] != '/' ? "file:///" : "file://") + where;
+  baseDir_ = (ec ? path : abs).parent_path();
+  bool ok = LoadBytes(bytes.data(), bytes.size());
+  return ok;
 }
 
 int Player::StageWidth() const { return movie_ ? static_cast<int>(std::lround(movie_->stage.Width() / 20.0)) : 0; }
@@ -105,18 +117,21 @@ void Player::Stop() {
 }
 void Player::Forward() {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), rt_->root().frame + 1, false);
   rt_->RunQueue();
   Settle();
 }
 void Player::Rewind() {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), 0, false);
   rt_->RunQueue();
   Settle();
 }
 void Player::GotoFrame(int frame, bool play) {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), frame, play);
   rt_->RunQueue();
   Settle();
@@ -133,7 +148,10 @@ void Player::Tick() {
   Settle();
 }
 
-void Player::Settle() { sound_->Settle(); }
+void Player::Settle() {
+  sound_->Settle();
+  sound_->RefreshTransforms();
+}
 
 void Player::EnableSound(bool on) { sound_->SetEnabled(on); }
 bool Player::SoundEnabled() const { return sound_->Enabled(); }
@@ -190,6 +208,8 @@ void Player::MouseUp(int x, int y) {
   Settle();
 }
 
+void Player::SetFontProvider(std::shared_ptr<FontProvider> provider) { fontProvider_ = std::move(provider); }
+
 void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
   trace_ = std::move(sink);
   if (rt_) rt_->SetTraceSink(trace_);
@@ -212,15 +232,16 @@ std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
   Instance* clip = rt_->ResolvePath(&rt_->root(), path);
   if (!clip) return out;
   for (const auto& [depth, c] : clip->children) {
+    if (c->removed) continue;
     DisplayItem d;
-    d.depth = depth;
+    d.depth = depth - kTimelineDepthOffset;
     d.charId = c->place.charId;
     d.kind = KindName(c->def);
     d.name = c->place.name;
     d.matrix = c->place.matrix;
     d.cx = c->place.cx;
     d.ratio = c->place.ratio;
-    d.clipDepth = c->place.clipDepth;
+    d.clipDepth = static_cast<uint16_t>(c->place.clipDepth ? c->place.clipDepth - kTimelineDepthOffset : 0);
     d.visible = c->place.visible;
     d.frame = c->IsTimeline() ? c->frame : -1;
     out.push_back(d);
@@ -250,9 +271,11 @@ std::string Player::GetVariable(const std::string& name) const {
     var = name.substr(colon + 1);
   }
   if (!clip) return "";
-  auto it = clip->vars.find(var);
-  if (it == clip->vars.end()) return "";
-  return Avm1::ToString(it->second, std::max(rt_->movie().version, 7));
+  avm1::Vm& vm = rt_->vm();
+  avm1::VersionScope version(vm, std::max(rt_->movie().version, 7));
+  avm1::Value v = vm.GetProperty(clip, var);
+  if (v.IsUndefined()) return "";
+  return vm.ToString(v);
 }
 
 }  // namespace lumadex::swf

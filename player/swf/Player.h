@@ -38,6 +38,8 @@ class Runtime;
 class Renderer;
 class Mixer;
 class MovieSound;
+class FontProvider;
+class FontLibrary;
 
 struct PlayerStatus {
   int readyState = 0;    // 0 nothing loaded; 4 loaded completely and playable; a refused
@@ -145,6 +147,12 @@ class Player {
   // buffers): the stream sound reads that far ahead, and frames follow what is heard.
   void SetAudioLatency(int frames);
 
+  // ---- fonts. Text in fonts the movie does not embed is drawn with the system's fonts
+  // that `provider` finds (lumadex::fonts::SystemFontProvider() gives the machine's);
+  // without one, with the engine's own small font (ASCII only). Set it before loading:
+  // it serves the movies loaded afterwards.
+  void SetFontProvider(std::shared_ptr<FontProvider> provider);
+
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
   void SetTraceSink(std::function<void(const std::string&)> sink);
@@ -167,9 +175,13 @@ class Player {
   std::shared_ptr<const Movie> movie_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;
+  std::shared_ptr<FontProvider> fontProvider_;
+  std::shared_ptr<FontLibrary> fonts_;
   std::function<void(const std::string&)> trace_;
   std::function<void(const std::string&, const std::string&)> fscommand_;
   std::string clipboard_;
+  std::string url_;                       // file:/// address of the loaded movie
+  std::filesystem::path baseDir_;         // where files the movie loads are looked for
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;

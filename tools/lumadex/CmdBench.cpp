@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 #include "tools/lumadex/Command.h"
 
@@ -38,7 +39,9 @@ int RunBench(const Args& args) {
     }
   }
   if (movie.empty()) return Fail("bench: no movie given (see 'lumadex bench --help')");
+  auto systemFonts = fonts::SystemFontProvider();
   swf::Player p;
+  p.SetFontProvider(systemFonts);
   if (!p.LoadFile(movie)) return Fail("bench: cannot play '" + movie + "': " + p.Status().reason);
   if (w == 0) {
     w = std::clamp(p.StageWidth(), 1, 4096);
@@ -53,6 +56,7 @@ int RunBench(const Args& args) {
   // is the player as the saver runs it; "redraw" forces a full drawing of every frame
   // (no reuse of an unchanged picture); "floor" only fills and copies the buffer.
   swf::Player full;
+  full.SetFontProvider(systemFonts);
   full.LoadFile(movie);
   full.SetFrameReuse(false);
   double renderSec = 0, redrawSec = 0, floorSec = 0;
@@ -92,16 +96,16 @@ int RunBench(const Args& args) {
   return 0;
 }
 
-const CommandRegistrar reg({"bench", "Measure how fast the built-in player draws a movie",
-                            "Usage: lumadex bench MOVIE.swf [--size WxH] [--frames N]\n"
-                            "Plays N successive frames (default 200) and draws each into a frame buffer of\n"
-                            "the given size (default: the stage size), then copies it as a window blit\n"
-                            "would. In the same run it times the same frames drawn in full every time\n"
-                            "(without reusing an unchanged picture) and a plain fill and copy of the same\n"
-                            "buffer, the floor that no renderer can beat. Prints frames per second for\n"
-                            "each and a last line 'ratio: X' (render time over floor time).\n"
-                            "Use the optimised build (preset linux-release) for figures that mean anything.\n",
-                            RunBench});
+const CommandRegistrar kBench({"bench", "measure how fast the built-in player draws a movie",
+                               "Usage: lumadex bench MOVIE.swf [--size WxH] [--frames N]\n"
+                               "Plays N successive frames (default 200) and draws each into a frame buffer of\n"
+                               "the given size (default: the stage size), then copies it as a window blit\n"
+                               "would. In the same run it times the same frames drawn in full every time\n"
+                               "(without reusing an unchanged picture) and a plain fill and copy of the same\n"
+                               "buffer, the floor that no renderer can beat. Prints frames per second for\n"
+                               "each and a last line 'ratio: X' (render time over floor time).\n"
+                               "Use the optimised build (preset linux-release) for figures that mean anything.\n",
+                               RunBench});
 
 }  // namespace
 }  // namespace lumadex

@@ -172,6 +172,17 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       frame.tags.push_back(std::move(c));
       break;
     }
+    case TagCode::kExportAssets: {
+      uint16_t n = t.U16();
+      for (uint16_t i = 0; i < n && !t.Overrun(); ++i) {
+        uint16_t id = t.U16();
+        std::string name = t.String();
+        if (t.Overrun()) break;
+        m_.exports.emplace(name, id);
+        m_.exportNames.emplace(id, name);
+      }
+      break;
+    }
     case TagCode::kFrameLabel: {
       std::string label = t.String();
       int index = static_cast<int>(tl.frames.size());
@@ -212,6 +223,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
     case TagCode::kDefineFont2: case TagCode::kDefineFont3: ParseFont2(t, code == TagCode::kDefineFont3); break;
     case TagCode::kDefineText: case TagCode::kDefineText2: ParseText(t, code == TagCode::kDefineText2); break;
     case TagCode::kDefineEditText: ParseEditText(t); break;
+    case TagCode::kDefineFontAlignZones: ParseFontAlignZones(t); break;
     case TagCode::kFileAttributes: {
       uint8_t flags = t.U8();
       if (flags & 0x08) Refuse("the movie needs ActionScript 3 (FileAttributes)");
@@ -323,6 +335,7 @@ std::shared_ptr<Movie> Movie::Parse(const uint8_t* data, size_t size) {
   }
   m->version = data[3];
   uint32_t declared = data[4] | (data[5] << 8) | (data[6] << 16) | (static_cast<uint32_t>(data[7]) << 24);
+  m->fileSize = declared;
   if (data[0] == 'Z') {
     m->refused = true;
     m->refusal = "LZMA-compressed movies (ZWS) are not supported";

@@ -130,6 +130,7 @@ struct ControlTag {
   uint16_t depth = 0;      // kRemove
   ActionBlock actions;     // kDoAction
   bool initAction = false; // DoInitAction: runs once per movie, before frame actions
+  uint16_t initSprite = 0; // DoInitAction: the sprite it initialises
   Rgba color;              // kBackground
   SoundStart sound;        // kStartSound
 };
@@ -206,13 +207,29 @@ struct Glyph {
   uint16_t code = 0;
 };
 
+struct KerningPair {
+  uint16_t left = 0, right = 0;        // character codes
+  int16_t adjust = 0;                  // font units, added to the left glyph's advance
+};
+
+// DefineFontAlignZones: per glyph, where its strokes lie, for snapping them to pixels.
+struct AlignZone {
+  float x = 0, width = 0, y = 0, height = 0;  // em fractions; a missing axis has width/height 0
+  bool hasX = false, hasY = false;
+};
+
 struct FontDef : Character {
   FontDef() : Character(CharKind::kFont) {}
-  std::string name;
-  std::vector<Glyph> glyphs;
+  std::string name;                    // bytes as the file has them (FaceNames.h decodes)
+  std::vector<Glyph> glyphs;           // codes are Unicode, whatever table the file used
   bool hasLayout = false, bold = false, italic = false, wideCodes = false;
+  bool smallText = false;              // designed for small sizes (DefineFontInfo flag)
+  uint8_t language = 0;                // DefineFontInfo2 / DefineFont2 language code
   int16_t ascent = 0, descent = 0, leading = 0;
   double unitsPerEm = 1024;            // DefineFont3: 20480
+  std::vector<KerningPair> kerning;
+  uint8_t zoneThickness = 0;           // DefineFontAlignZones: 0 thin, 1 medium, 2 thick
+  std::vector<AlignZone> zones;        // one per glyph, when the font has them
   int GlyphForCode(uint16_t code) const;
 };
 
@@ -265,6 +282,7 @@ class Movie {
   static std::shared_ptr<Movie> Parse(const uint8_t* data, size_t size);
 
   int version = 0;
+  uint32_t fileSize = 0;               // the header's declared length
   Rect stage;                          // twips
   float frameRate = 12;
   int headerFrameCount = 0;
@@ -277,6 +295,11 @@ class Movie {
   Timeline root;
   std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary;
   std::vector<uint8_t> jpegTables;
+  // ExportAssets: linkage names (as attachMovie and registerClass use them) and ids.
+  std::map<std::string, uint16_t> exports;
+  std::map<uint16_t, std::string> exportNames;
+  // The id exported under `name` (any case); 0 when none.
+  uint16_t ExportedId(const std::string& name) const;
   std::map<uint16_t, TagCount> tags;   // by tag code, every tag seen at any level
   std::map<SoundFormat, int> soundFormats;  // sounds and streams by codec, at any level
 
@@ -286,6 +309,9 @@ class Movie {
   }
   int FrameCount() const { return static_cast<int>(root.frames.size()); }
 };
+
+// Sets a shape's bounds to the box around its edges (glyphs carry no bounds in the file).
+void SetBoundsFromEdges(Shape& s);
 
 // Shape record parsing, shared with fonts and morphs. `shapeVersion` is 1..4 (fonts: 1).
 bool ParseShapeWithStyles(class Reader& r, int shapeVersion, Shape& out);

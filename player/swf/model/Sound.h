@@ -80,4 +80,14 @@ struct StreamHead {
 
 using StreamBlock = std::shared_ptr<const std::vector<uint8_t>>;
 
+// What scripts set for the sounds of a clip, or of the whole movie, through the Sound
+// class: a volume and how much of each input channel reaches each output channel, in
+// percent. Flash keeps them as 32-bit integers whatever a script gives; the mixer limits
+// what it makes of them.
+struct SoundControl {
+  int32_t volume = 100;
+  int32_t ll = 100, lr = 0, rl = 0, rr = 100;   // left to left, left to right, ...
+  bool IsIdentity() const { return volume == 100 && ll == 100 && lr == 0 && rl == 0 && rr == 100; }
+};
+
 }  // namespace lumadex::swf

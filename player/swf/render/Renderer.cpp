@@ -8,6 +8,7 @@
 #include "player/swf/render/Blend.h"
 #include "player/swf/render/Raster.h"
 #include "player/swf/render/Stroker.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
@@ -815,6 +816,7 @@ void HashTree(Hasher& hs, const Instance& i) {
   hs.Add(i.buttonState);
   hs.Add(i.children.size());
   hs.Bytes(i.text.data(), i.text.size());
+  if (i.field) hs.Add(i.field->Revision());
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);
@@ -903,6 +905,7 @@ void Renderer::Trim() {
     it = it->second->lastUse + 2 < frame_ ? spanCache_.erase(it) : std::next(it);
   for (auto it = morphs_.begin(); it != morphs_.end();)
     it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+  UnpinGlyphs();
 }
 
 void Renderer::DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx) {
@@ -982,7 +985,7 @@ void Renderer::DrawInstance(Ctx& c, const Instance& i, const Matrix& parent, con
     case CharKind::kSprite:
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
-    case CharKind::kEditText: DrawEditText(c, i, *static_cast<const EditTextDef*>(i.def), m, cx); break;
+    case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
     default: break;
   }
 }
@@ -1296,154 +1299,60 @@ std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
   return img;
 }
 
-// ------------------------------------------------------------------ text
+// ------------------------------------------------------------------ text primitives
+// (the text itself is drawn in TextDraw.cpp)
 
-void Renderer::DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx) {
-  if (glyph < 0 || static_cast<size_t>(glyph) >= f.glyphs.size()) return;
+void Renderer::DrawGlyph(Ctx& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx) {
   const Rgba* saved = c.colorOverride;
   c.colorOverride = &color;
-  DrawShape(c, f.glyphs[static_cast<size_t>(glyph)].shape, m, cx);
+  DrawShape(c, glyph, m, cx);
   c.colorOverride = saved;
 }
 
-void Renderer::DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
-  Matrix base = m * t.matrix;
-  for (const auto& rec : t.records) {
-    const Character* fc = movie_->Find(rec.fontId);
-    if (!fc || fc->kind != CharKind::kFont) continue;
-    const auto& font = *static_cast<const FontDef*>(fc);
-    double scale = rec.height / font.unitsPerEm;
-    double x = rec.x;
-    for (const auto& g : rec.glyphs) {
-      Matrix gm = base * Matrix::Translate(x, rec.y) * Matrix::Scale(scale, scale);
-      DrawGlyph(c, font, static_cast<int>(g.index), gm, rec.color, cx);
-      x += g.advance;
-    }
+void Renderer::FillPolygon(Ctx& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx) {
+  if (points < 3 || c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
+  c.ras.Reset();
+  for (int k = 0; k < points; ++k) {
+    double x = xy[2 * k], y = xy[2 * k + 1];
+    m.Apply(x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (k == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
   }
+  c.PaintSolid(c.maskTarget ? 0xffffffffu : Premul(cx.Apply(color)));
 }
 
-namespace {
+bool Renderer::Masking(const Ctx& c) { return c.maskTarget != nullptr; }
 
-// Code points of a text: UTF-8 for movies of version 6 and later, bytes before that.
-std::vector<uint32_t> Decode(const std::string& s, bool utf8) {
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char ch = static_cast<unsigned char>(s[i]);
-    if (!utf8 || ch < 0x80) {
-      out.push_back(ch);
-      ++i;
-      continue;
-    }
-    int n = ch >= 0xf0 ? 3 : ch >= 0xe0 ? 2 : ch >= 0xc0 ? 1 : 0;
-    uint32_t cp = ch & (0x3f >> n);
-    size_t j = i + 1;
-    for (; j < s.size() && j <= i + static_cast<size_t>(n); ++j) cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3f);
-    out.push_back(n ? cp : 0xfffd);
-    i = j;
-  }
-  return out;
+void Renderer::GetClip(const Ctx& c, int box[4]) const {
+  box[0] = c.cx1;
+  box[1] = c.cy1;
+  box[2] = c.cx2;
+  box[3] = c.cy2;
 }
 
-}  // namespace
+void Renderer::SetClip(Ctx& c, const int box[4]) {
+  c.cx1 = box[0];
+  c.cy1 = box[1];
+  c.cx2 = box[2];
+  c.cy2 = box[3];
+  c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
+}
 
-void Renderer::DrawEditText(Ctx& c, const Instance& inst, const EditTextDef& e, const Matrix& m, const CxForm& cx) {
-  const FontDef* font = nullptr;
-  if (const Character* fc = movie_->Find(e.fontId); fc && fc->kind == CharKind::kFont)
-    font = static_cast<const FontDef*>(fc);
-  if (font && font->glyphs.empty()) font = nullptr;  // a device font: nothing to draw it with
-  const FontDef& fallback = FallbackFont();
-  const double height = e.height;
-  auto glyphOf = [&](uint32_t code, const FontDef*& f) {
-    f = font;
-    int g = f ? f->GlyphForCode(static_cast<uint16_t>(code)) : -1;
-    if (g < 0) {
-      f = &fallback;
-      g = fallback.GlyphForCode(static_cast<uint16_t>(code));
-      if (g < 0) g = fallback.GlyphForCode(0xfffd);  // an unknown character shows as a box
-    }
-    return g;
-  };
-  auto advance = [&](const FontDef& f, int g) {
-    double s = height / f.unitsPerEm;
-    if (g < 0) return height * 0.5;
-    const Glyph& gl = f.glyphs[static_cast<size_t>(g)];
-    if (f.hasLayout || &f == &fallback) return gl.advance * s;
-    return (gl.shape.bounds.xmax + f.unitsPerEm * 0.05) * s;
-  };
-  const FontDef& metrics = font ? *font : fallback;
-  double ascent = metrics.hasLayout && metrics.ascent ? metrics.ascent * height / metrics.unitsPerEm : height * 0.8;
-  double descent = metrics.hasLayout && metrics.descent ? metrics.descent * height / metrics.unitsPerEm : height * 0.2;
-  double lineHeight = ascent + descent + e.leading;
-  double left = e.bounds.xmin + 40 + e.leftMargin;
-  double right = e.bounds.xmax - 40 - e.rightMargin;
+void Renderer::PinGlyph(const Shape* s, std::shared_ptr<const void> keep) {
+  Pin& p = pinned_[s];
+  if (!p.keep) p.keep = std::move(keep);
+  p.lastUse = frame_;
+}
 
-  std::vector<uint32_t> text = Decode(inst.text, movie_->version >= 6);
-  if (e.password) std::fill(text.begin(), text.end(), '*');
-  // Break into lines: explicit breaks, then word wrap inside the field's width.
-  std::vector<std::vector<uint32_t>> lines(1);
-  for (uint32_t ch : text) {
-    if (ch == '\r' || ch == '\n') {
-      lines.emplace_back();
+void Renderer::UnpinGlyphs() {
+  for (auto it = pinned_.begin(); it != pinned_.end();) {
+    if (it->second.lastUse + 128 >= frame_) {
+      ++it;
       continue;
     }
-    lines.back().push_back(ch);
-  }
-  if (e.wordWrap) {
-    std::vector<std::vector<uint32_t>> wrapped;
-    for (auto& line : lines) {
-      std::vector<uint32_t> cur;
-      double w = 0;
-      size_t lastSpace = std::string::npos;
-      for (uint32_t ch : line) {
-        const FontDef* f;
-        int g = glyphOf(ch, f);
-        double a = advance(*f, g);
-        if (w + a > right - left && !cur.empty()) {
-          if (lastSpace != std::string::npos && lastSpace > 0) {
-            std::vector<uint32_t> rest(cur.begin() + static_cast<ptrdiff_t>(lastSpace) + 1, cur.end());
-            cur.resize(lastSpace);
-            wrapped.push_back(cur);
-            cur = rest;
-          } else {
-            wrapped.push_back(cur);
-            cur.clear();
-          }
-          w = 0;
-          for (uint32_t k : cur) {
-            const FontDef* f2;
-            int g2 = glyphOf(k, f2);
-            w += advance(*f2, g2);
-          }
-          lastSpace = std::string::npos;
-        }
-        if (ch == ' ') lastSpace = cur.size();
-        cur.push_back(ch);
-        w += a;
-      }
-      wrapped.push_back(cur);
-    }
-    lines = std::move(wrapped);
-  }
-  double y = e.bounds.ymin + 40 + ascent;
-  for (const auto& line : lines) {
-    if (y - ascent > e.bounds.ymax) break;
-    double w = 0;
-    for (uint32_t ch : line) {
-      const FontDef* f;
-      int g = glyphOf(ch, f);
-      w += advance(*f, g);
-    }
-    double x = left + e.indent;
-    if (e.align == 1) x = right - w;
-    else if (e.align == 2) x = left + (right - left - w) / 2;
-    for (uint32_t ch : line) {
-      const FontDef* f;
-      int g = glyphOf(ch, f);
-      double s = height / f->unitsPerEm;
-      if (g >= 0) DrawGlyph(c, *f, g, m * Matrix::Translate(x, y) * Matrix::Scale(s, s), e.color, cx);
-      x += advance(*f, g);
-    }
-    y += lineHeight;
+    flat_.erase(it->first);
+    ForgetCoverage(it->first);
+    it = pinned_.erase(it);
   }
 }
 

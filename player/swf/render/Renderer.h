@@ -34,17 +34,24 @@ class Renderer {
   // frame on: moving pictures are not copied aside). Off: always redraw.
   void SetReuseFrames(bool on) { reuse_ = on; }
 
-  // Glyph outlines of the built-in fallback font (used by text fields without a font).
-  static const FontDef& FallbackFont();
-
  private:
   struct Ctx;
   void DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx);
   void DrawInstance(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
   void DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  // Text (TextDraw.cpp): static text, text fields, and the primitives they draw with.
   void DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx);
-  void DrawEditText(Ctx& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
-  void DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  void DrawEditText(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawGlyph(Ctx& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  void FillPolygon(Ctx& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx);
+  // The clip box in buffer pixels (inclusive); Narrow intersects it with a box.
+  void GetClip(const Ctx& c, int box[4]) const;
+  static bool Masking(const Ctx& c);  // drawing a clip layer's coverage, not pixels
+  void SetClip(Ctx& c, const int box[4]);
+  // System glyphs come and go with the glyph cache: the ones drawn are kept alive while
+  // their flattened outlines are cached, so that no other shape ever takes their address.
+  void PinGlyph(const Shape* s, std::shared_ptr<const void> keep);
+  void UnpinGlyphs();
   const FlatShape& Flatten(const Shape& s, double scale);
   // Replays the coverage of a shape's style drawn at the same place in the frame before,
   // or arranges for this drawing to be recorded; EndCoverage after painting.
@@ -80,6 +87,11 @@ class Renderer {
   std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
   struct CoverCache;
   std::unique_ptr<CoverCache> cover_;
+  struct Pin {
+    std::shared_ptr<const void> keep;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<const Shape*, Pin> pinned_;
 };
 
 }  // namespace lumadex::swf

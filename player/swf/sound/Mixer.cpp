@@ -112,6 +112,13 @@ bool Mixer::SoundPlaying(const void* sound) const {
   return false;
 }
 
+bool Mixer::OwnerPlaying(uint64_t owner) const {
+  std::lock_guard lock(m_);
+  for (const auto& v : voices_)
+    if (!v.done && v.owner == owner) return true;
+  return false;
+}
+
 bool Mixer::Position(VoiceId id, uint64_t& pos44, int& playsDone) const {
   std::lock_guard lock(m_);
   const Voice* v = Find(id);

@@ -67,6 +67,7 @@ class Mixer {
   void StopAll();
   bool Playing(VoiceId id) const;
   bool SoundPlaying(const void* sound) const;
+  bool OwnerPlaying(uint64_t owner) const;
   // Where a voice is in its sound (samples at 44.1 kHz from the sound's start), and how
   // many plays it has completed; false when the voice has ended.
   bool Position(VoiceId id, uint64_t& pos44, int& playsDone) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/swf/avm1/Heap.h"
 #include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
@@ -27,6 +28,10 @@ constexpr double kMaxTail = 0.5;
 void MovieSound::SetMovie(std::shared_ptr<const Movie> movie) {
   streams_.clear();
   mixer_.StopAll();
+  for (const auto& [serial, clip] : owners_) mixer_.ForgetOwner(serial);
+  owners_.clear();
+  scriptVoices_.clear();
+  global_ = nullptr;
   cache_.clear();
   cachedSamples_ = 0;
   movie_ = std::move(movie);
@@ -36,6 +41,7 @@ void MovieSound::SetEnabled(bool on) {
   if (!on) {
     streams_.clear();
     mixer_.StopAll();
+    scriptVoices_.clear();
   }
   enabled_ = on;
 }
@@ -43,6 +49,7 @@ void MovieSound::SetEnabled(bool on) {
 void MovieSound::StopAll() {
   streams_.clear();
   mixer_.StopAll();
+  scriptVoices_.clear();
 }
 
 std::shared_ptr<const Pcm> MovieSound::Decoded(const SoundDef& def) {
@@ -67,7 +74,7 @@ std::shared_ptr<const Pcm> MovieSound::Decoded(const SoundDef& def) {
   return result;
 }
 
-VoiceId MovieSound::StartSound(const SoundDef& def, const SoundInfo& info, uint64_t owner) {
+VoiceId MovieSound::StartSound(const SoundDef& def, const SoundInfo& info, Instance* owner) {
   if (!enabled_) return 0;
   if (info.stop) {
     mixer_.StopSound(&def);
@@ -82,26 +89,26 @@ VoiceId MovieSound::StartSound(const SoundDef& def, const SoundInfo& info, uint6
   v.loops = info.loops;
   v.envelope = info.envelope;
   v.sound = &def;
-  v.owner = owner;
+  v.owner = Own(owner);
   return mixer_.Start(v);
 }
 
-void MovieSound::StartFrameSound(const SoundStart& s, uint64_t owner) {
+void MovieSound::StartFrameSound(const SoundStart& s, Instance& owner) {
   if (!movie_ || s.soundId == 0) return;
   const Character* c = movie_->Find(s.soundId);
-  if (c && c->kind == CharKind::kSound) StartSound(*static_cast<const SoundDef*>(c), s.info, owner);
+  if (c && c->kind == CharKind::kSound) StartSound(*static_cast<const SoundDef*>(c), s.info, &owner);
 }
 
 void MovieSound::FrameEntered(Instance& clip, int frame) {
   if (!enabled_ || !clip.timeline || frame < 0 || frame >= clip.TotalFrames()) return;
   for (const ControlTag& t : clip.timeline->frames[static_cast<size_t>(frame)].tags)
-    if (t.kind == ControlTag::kStartSound) StartFrameSound(t.sound, clip.serial);
+    if (t.kind == ControlTag::kStartSound) StartFrameSound(t.sound, clip);
   if (clip.playing && clip.timeline->stream.present) StreamFrame(clip, frame);
 }
 
 void MovieSound::StreamFrame(Instance& clip, int frame) {
   size_t i = 0;
-  while (i < streams_.size() && streams_[i].clip.lock().get() != &clip) ++i;
+  while (i < streams_.size() && streams_[i].clip != &clip) ++i;
   uint64_t delay = static_cast<uint64_t>(kStreamCushion * Mixer::kRate);
   if (i < streams_.size()) {
     Stream& s = streams_[i];
@@ -131,12 +138,12 @@ void MovieSound::StreamFrame(Instance& clip, int frame) {
   const Timeline& tl = *clip.timeline;
   if (!tl.frames[static_cast<size_t>(frame)].streamBlock) return;
   Stream s;
-  s.clip = clip.weak_from_this();
+  s.clip = &clip;
   s.timeline = &tl;
   s.decoder = std::make_unique<StreamDecoder>(tl.stream.stream);
   if (!s.decoder->Supported()) return;
   const SoundFormatInfo& f = tl.stream.stream;
-  s.voice = mixer_.StartStream(f.Rate(), f.format == SoundFormat::kMp3 ? 2 : f.Channels(), clip.serial,
+  s.voice = mixer_.StartStream(f.Rate(), f.format == SoundFormat::kMp3 ? 2 : f.Channels(), Own(&clip),
                                static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX)));
   if (!s.voice) return;
   s.queued44 = delay;
@@ -188,20 +195,100 @@ void MovieSound::StopStream(size_t i) {
   streams_.erase(streams_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void MovieSound::ButtonStateChanged(const Instance& button, int from, int to) {
+void MovieSound::ButtonStateChanged(Instance& button, int from, int to) {
   if (!enabled_ || !button.def || button.def->kind != CharKind::kButton) return;
   int which = from == 1 && to == 0 ? 0 : from == 0 && to == 1 ? 1 : from == 1 && to == 2 ? 2 : from == 2 && to == 1 ? 3 : -1;
   if (which < 0) return;
   const ButtonSound& s = static_cast<const ButtonDef*>(button.def)->sounds[which];
-  if (s.soundId) StartFrameSound({s.soundId, {}, s.info}, button.serial);
+  if (s.soundId) StartFrameSound({s.soundId, {}, s.info}, button);
 }
 
 void MovieSound::Settle() {
   for (size_t i = 0; i < streams_.size();) {
-    auto clip = streams_[i].clip.lock();
+    Instance* clip = streams_[i].clip;
     if (!clip || clip->removed || !clip->playing || !mixer_.Playing(streams_[i].voice)) StopStream(i);
     else ++i;
   }
+  // Stopped script voices need no one told; silent owners no transform.
+  for (auto it = scriptVoices_.begin(); it != scriptVoices_.end();) {
+    if (mixer_.Playing(it->first)) ++it;
+    else it = scriptVoices_.erase(it);
+  }
+  for (auto it = owners_.begin(); it != owners_.end();) {
+    if (mixer_.OwnerPlaying(it->first)) {
+      ++it;
+    } else {
+      mixer_.ForgetOwner(it->first);
+      it = owners_.erase(it);
+    }
+  }
+}
+
+void MovieSound::Trace(avm1::Tracer& t) const {
+  for (const Stream& s : streams_) t.Mark(s.clip);
+  for (const auto& [serial, clip] : owners_) t.Mark(clip);
+  for (const auto& [voice, notify] : scriptVoices_) t.Mark(notify);
+}
+
+uint64_t MovieSound::Own(Instance* clip) {
+  if (!clip) return 0;
+  if (owners_.emplace(clip->serial, clip).second) mixer_.SetOwnerTransform(clip->serial, TransformOf(clip));
+  return clip->serial;
+}
+
+namespace {
+// A SoundControl as a mixer transform. Factors beyond 16 times full level are of no use
+// (the sum saturates long before) and are kept from growing towards infinity.
+SoundTransform MixOf(const SoundControl& c) {
+  const double v = c.volume / 100.0;
+  auto f = [&](int32_t x) { return static_cast<float>(std::clamp(x / 100.0 * v, -16.0, 16.0)); };
+  return {f(c.ll), f(c.lr), f(c.rl), f(c.rr)};
+}
+}  // namespace
+
+SoundTransform MovieSound::TransformOf(const Instance* clip) const {
+  SoundTransform t;
+  for (int hops = 0; clip && hops < 256; clip = clip->parent, ++hops)
+    if (!clip->soundControl.IsIdentity()) t = MixOf(clip->soundControl) * t;
+  return t;
+}
+
+void MovieSound::RefreshTransforms() {
+  mixer_.SetMasterTransform(global_ ? MixOf(*global_) : SoundTransform{});
+  for (const auto& [serial, clip] : owners_) mixer_.SetOwnerTransform(serial, TransformOf(clip));
+}
+
+VoiceId MovieSound::StartScriptSound(std::shared_ptr<const Pcm> pcm, const void* sound, Instance* owner,
+                                     uint64_t offset44, int loops, avm1::Object* notify) {
+  if (!enabled_ || !pcm) return 0;
+  VoiceStart v;
+  v.pcm = std::move(pcm);
+  v.inPoint44 = offset44;
+  v.loops = loops;
+  v.sound = sound;
+  v.owner = Own(owner);
+  VoiceId id = mixer_.Start(v);
+  if (id && notify) scriptVoices_[id] = notify;
+  return id;
+}
+
+std::vector<std::pair<VoiceId, avm1::Object*>> MovieSound::TakeCompleted() {
+  std::vector<std::pair<VoiceId, avm1::Object*>> out;
+  for (VoiceId id : mixer_.TakeFinished()) {
+    auto it = scriptVoices_.find(id);
+    if (it == scriptVoices_.end()) continue;
+    out.push_back(*it);
+    scriptVoices_.erase(it);
+  }
+  return out;
+}
+
+void MovieSound::StopOwner(Instance& clip) {
+  for (size_t i = 0; i < streams_.size();) {
+    if (streams_[i].clip == &clip) StopStream(i);
+    else ++i;
+  }
+  mixer_.StopOwner(clip.serial);
 }
 
 int MovieSound::FramesDue(int clockFrames, double frameRate) {
@@ -212,7 +299,7 @@ int MovieSound::FramesDue(int clockFrames, double frameRate) {
   Stream* pace = nullptr;
   for (auto& s : streams_) {
     if (s.ending) continue;
-    auto clip = s.clip.lock();
+    Instance* clip = s.clip;
     if (!pace || (clip && !clip->parent)) pace = &s;
   }
   if (!pace) return clockFrames;

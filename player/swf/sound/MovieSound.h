@@ -20,7 +20,11 @@
 
 namespace lumadex::swf {
 
-struct Instance;
+class Instance;
+namespace avm1 {
+class Object;
+class Tracer;
+}
 
 class MovieSound {
  public:
@@ -38,9 +42,12 @@ class MovieSound {
   // and when the timeline plays, its stream continues (or starts, after a jump).
   void FrameEntered(Instance& clip, int frame);
   // A button went from one state to another (0 up, 1 over, 2 down).
-  void ButtonStateChanged(const Instance& button, int from, int to);
+  void ButtonStateChanged(Instance& button, int from, int to);
   // After the runtime ran: streams whose timeline stopped or went away stop.
   void Settle();
+  // Marks the clips this holds (the runtime's roots): a stream's clip stays a valid cell
+  // until Settle has seen it removed.
+  void Trace(avm1::Tracer& t) const;
 
   // Frames due now: `clockFrames` is what the host's clock says; while a stream plays and
   // the host mixes, the stream says instead: the frame whose block is being heard is the
@@ -54,8 +61,25 @@ class MovieSound {
   // Every sound stops (stopAllSounds); a playing stream starts again at its timeline's
   // next block.
   void StopAll();
-  // Starts an event sound as SoundInfo says, for `owner` (whose transform applies).
-  VoiceId StartSound(const SoundDef& def, const SoundInfo& info, uint64_t owner);
+  // Starts an event sound as SoundInfo says, for `owner` (whose transform applies; null:
+  // only the movie's).
+  VoiceId StartSound(const SoundDef& def, const SoundInfo& info, Instance* owner);
+
+  // ---- the Sound class.
+  // The movie's own volume and transform (Sound() without a clip); the runtime keeps it.
+  void SetGlobalControl(const SoundControl* global) { global_ = global; }
+  // Starts a decoded sound for a script: `sound` identifies it for StopSound and
+  // noMultiple, `notify` is told of its natural end (TakeCompleted). 0 when sound is off
+  // or the voice cannot start.
+  VoiceId StartScriptSound(std::shared_ptr<const Pcm> pcm, const void* sound, Instance* owner, uint64_t offset44,
+                           int loops, avm1::Object* notify);
+  // Script voices that came to their natural end since the last call, oldest first.
+  std::vector<std::pair<VoiceId, avm1::Object*>> TakeCompleted();
+  // Every sound `clip` started (event sounds and its stream) stops.
+  void StopOwner(Instance& clip);
+  // The mixer's transforms follow the clips' and the movie's SoundControl: a clip's sounds
+  // take its own and those of the clips around it.
+  void RefreshTransforms();
   // The decoded sound, decoded once and kept while memory allows; null when it cannot be
   // decoded.
   std::shared_ptr<const Pcm> Decoded(const SoundDef& def);
@@ -65,7 +89,7 @@ class MovieSound {
   // A timeline's stream: its blocks are queued a little ahead of the frame shown, and
   // `marks` say at which point of the stream's clock each queued frame's block begins.
   struct Stream {
-    std::weak_ptr<Instance> clip;
+    Instance* clip = nullptr;   // marked by Trace
     const Timeline* timeline = nullptr;
     VoiceId voice = 0;
     std::unique_ptr<StreamDecoder> decoder;
@@ -78,7 +102,10 @@ class MovieSound {
     uint64_t lastPlayed = 0; // the stream's clock when frames were last asked for
     int stalledFrames = 0;   // clock frames since the stream's clock last moved
   };
-  void StartFrameSound(const SoundStart& s, uint64_t owner);
+  void StartFrameSound(const SoundStart& s, Instance& owner);
+  // Registers the clip whose transform applies to a voice (by its serial).
+  uint64_t Own(Instance* clip);
+  SoundTransform TransformOf(const Instance* clip) const;
   void StreamFrame(Instance& clip, int frame);
   void QueueBlock(Stream& s, int frame);
   void ReadAhead(Stream& s);
@@ -92,6 +119,11 @@ class MovieSound {
   std::unordered_map<const SoundDef*, std::shared_ptr<const Pcm>> cache_;
   size_t cachedSamples_ = 0;
   uint32_t outputDelay44_ = 0;
+  const SoundControl* global_ = nullptr;
+  // Clips that own playing voices, by serial (marked by Trace, forgotten once silent).
+  std::unordered_map<uint64_t, Instance*> owners_;
+  // Voices scripts started, with the object that hears their end.
+  std::unordered_map<VoiceId, avm1::Object*> scriptVoices_;
 };
 
 }  // namespace lumadex::swf
