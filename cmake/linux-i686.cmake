@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# Find modules that consult pkg-config (fontconfig's, expat's) read the prefix's files,
+# not the machine's 64-bit ones.
+set(ENV{PKG_CONFIG_LIBDIR} "${_deps}/${LUMADEX_TRIPLET}/lib/pkgconfig")
 
 set(CMAKE_C_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")

@@ -50,6 +50,9 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
     FPlayer = std::make_unique<swf::Player>();
     FPlayer->SetFontProvider(FFonts);
   } else {
+    // Scripts are told the screen's size (System.capabilities); the date and the time
+    // zone they see are the system's (the player's default clock).
+    FPlayer->SetScreenSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     // Sound is on before the movie loads, so that the first frame's sounds start too.
     if (FSound) StartSound();
     FPlayer->LoadFile(std::filesystem::path(path));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "player/swf/Clock.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
@@ -62,7 +63,12 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   rt_->movieUrl = url_;
   rt_->baseDir = baseDir_;
   rt_->fonts = fonts_;
+  rt_->storageDir = storageDir_;
   rt_->loop = loop_;
+  if (!clock_) clock_ = SystemClock();
+  rt_->clock = clock_;
+  rt_->screenWidth = screenW_;
+  rt_->screenHeight = screenH_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);
@@ -92,6 +98,11 @@ bool Player::LoadFile(const std::filesystem::path& path) {
   baseDir_ = (ec ? path : abs).parent_path();
   bool ok = LoadBytes(bytes.data(), bytes.size());
   return ok;
+}
+
+void Player::SetStorageFolder(const std::filesystem::path& dir) {
+  storageDir_ = dir;
+  if (rt_) rt_->storageDir = dir;
 }
 
 int Player::StageWidth() const { return movie_ ? static_cast<int>(std::lround(movie_->stage.Width() / 20.0)) : 0; }

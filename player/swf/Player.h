@@ -1,6 +1,7 @@
 #pragma once
 // The built-in SWF engine as its host sees it: the whole API that a window host needs to
-// play a movie without Flash. Portable: no window system, no threads, no clock.
+// play a movie without Flash. Portable: no window system, no threads; the wall clock
+// and time zone come through a Clock (Clock.h).
 //
 // How a host drives it (the saver's Flash control is one such host):
 //   Player p;
@@ -33,6 +34,7 @@
 
 namespace lumadex::swf {
 
+class Clock;
 class Movie;
 class Runtime;
 class Renderer;
@@ -152,6 +154,20 @@ class Player {
   // without one, with the engine's own small font (ASCII only). Set it before loading:
   // it serves the movies loaded afterwards.
   void SetFontProvider(std::shared_ptr<FontProvider> provider);
+  // ---- the date and time zone scripts see (Date). The machine's by default; set before
+  // loading to fix them.
+  void SetClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+  // The screen size scripts are told (System.capabilities), in pixels; the stage's size
+  // until set.
+  void SetScreenSize(int width, int height) {
+    screenW_ = width;
+    screenH_ = height;
+  }
+  // ---- storage. The folder where the movie's local shared objects (SharedObject.getLocal)
+  // are kept, one per movie (the saver gives %APPDATA%\Lumadex\<movie>); made when first
+  // written. Without one, shared objects last only while the movie plays and flush()
+  // reports failure. Takes effect for shared objects opened after the call.
+  void SetStorageFolder(const std::filesystem::path& dir);
 
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
@@ -177,14 +193,17 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   std::shared_ptr<FontProvider> fontProvider_;
   std::shared_ptr<FontLibrary> fonts_;
+  std::shared_ptr<Clock> clock_;
   std::function<void(const std::string&)> trace_;
   std::function<void(const std::string&, const std::string&)> fscommand_;
   std::string clipboard_;
   std::string url_;                       // file:/// address of the loaded movie
   std::filesystem::path baseDir_;         // where files the movie loads are looked for
+  std::filesystem::path storageDir_;      // where shared objects are kept
   bool loop_ = true;
   bool reuse_ = true;
   int viewW_ = 0, viewH_ = 0;
+  int screenW_ = 0, screenH_ = 0;
 };
 
 }  // namespace lumadex::swf

@@ -18,7 +18,7 @@ namespace lumadex {
 namespace {
 
 int RunRun(const Args& args) {
-  std::string movie, inputPath, audioPath;
+  std::string movie, inputPath, audioPath, storage;
   int frames = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -31,6 +31,9 @@ int RunRun(const Args& args) {
     } else if (a == "--input") {
       if (i + 1 >= args.size()) return Fail("run: --input needs a file name");
       inputPath = args[++i];
+    } else if (a == "--storage") {
+      if (i + 1 >= args.size()) return Fail("run: --storage needs a folder");
+      storage = args[++i];
     } else if (!a.empty() && a[0] == '-') {
       return Fail("run: unknown option '" + a + "'");
     } else if (movie.empty()) {
@@ -62,6 +65,7 @@ int RunRun(const Args& args) {
     recorder = std::make_unique<swf::AudioRecorder>(player);
     options.afterFrame = [&](int) { recorder->FrameRan(); };
   }
+  if (!storage.empty()) player.SetStorageFolder(storage);
   headless::RunResult r = headless::Run(player, movie, options);
   if (!r.loaded) return Fail("run: '" + movie + "' cannot be played: " + r.refusal);
   std::fflush(stdout);
@@ -72,6 +76,7 @@ int RunRun(const Args& args) {
 const CommandRegistrar reg(
     {"run", "Play a Flash movie without a window and print what its scripts trace",
      "Usage: lumadex run MOVIE.swf [--frames N] [--input EVENTS.json] [--audio OUT.wav]\n"
+     "                  [--storage DIR]\n"
      "Plays the movie with the built-in player, without drawing, and prints the text of\n"
      "every trace() call of its scripts, one line each, as it happens.\n\n"
      "Options:\n"
@@ -82,7 +87,9 @@ const CommandRegistrar reg(
      "                      {\"type\": \"MouseDown\", \"pos\": [20, 30], \"btn\": \"Left\"},\n"
      "                      {\"type\": \"KeyDown\", \"key\": \"Enter\"}, {\"type\": \"TextInput\",\n"
      "                      \"codepoint\": \"a\"}; after each frame, the events up to the next\n"
-     "                      {\"type\": \"Wait\"} are given to the movie\n",
+     "                      {\"type\": \"Wait\"} are given to the movie\n"
+     "  --storage DIR       keep the movie's shared objects (SharedObject.getLocal) in DIR\n"
+     "                      (without it they last only while the movie plays)\n",
      RunRun});
 
 }  // namespace

@@ -29,44 +29,46 @@ bool ArrayObject::ParseIndex(std::string_view name, uint32_t& index) {
 void ArrayObject::SetLength(uint32_t n) {
   if (n < dense_.size()) {
     dense_.resize(n);
-    present_.resize(n);
+    seq_.resize(n);
   }
   if (!sparse_.empty()) sparse_.erase(sparse_.lower_bound(n), sparse_.end());
   length_ = n;
 }
 
 bool ArrayObject::Has(uint32_t i) const {
-  if (i < dense_.size()) return present_[i];
+  if (i < dense_.size()) return seq_[i] != 0;
   return sparse_.count(i) != 0;
 }
 
 Value ArrayObject::Get(uint32_t i) const {
   if (i < dense_.size()) return dense_[i];
   auto it = sparse_.find(i);
-  return it == sparse_.end() ? Value() : it->second;
+  return it == sparse_.end() ? Value() : it->second.v;
 }
 
 void ArrayObject::Set(uint32_t i, const Value& v) {
   if (i < dense_.size()) {
     dense_[i] = v;
-    present_[i] = true;
+    if (!seq_[i]) seq_[i] = NextSeq();
   } else if (i <= dense_.size() + kDenseGap && i < kDenseMax) {
     dense_.resize(static_cast<size_t>(i) + 1);
-    present_.resize(static_cast<size_t>(i) + 1);
+    seq_.resize(static_cast<size_t>(i) + 1);
     dense_[i] = v;
-    present_[i] = true;
+    seq_[i] = NextSeq();
     // Elements kept sparse that the dense part now reaches move over.
     while (!sparse_.empty() && sparse_.begin()->first <= dense_.size() + kDenseGap &&
            sparse_.begin()->first < kDenseMax) {
       auto it = sparse_.begin();
       dense_.resize(static_cast<size_t>(it->first) + 1);
-      present_.resize(static_cast<size_t>(it->first) + 1);
-      dense_[it->first] = it->second;
-      present_[it->first] = true;
+      seq_.resize(static_cast<size_t>(it->first) + 1);
+      dense_[it->first] = it->second.v;
+      seq_[it->first] = it->second.seq;
       sparse_.erase(it);
     }
   } else {
-    sparse_[i] = v;
+    auto [it, added] = sparse_.try_emplace(i, Sparse{v, 0});
+    if (added) it->second.seq = NextSeq();
+    else it->second.v = v;
   }
   if (i >= length_) length_ = i + 1;
 }
@@ -74,7 +76,7 @@ void ArrayObject::Set(uint32_t i, const Value& v) {
 void ArrayObject::Remove(uint32_t i) {
   if (i < dense_.size()) {
     dense_[i] = Value();
-    present_[i] = false;
+    seq_[i] = 0;
   } else {
     sparse_.erase(i);
   }
@@ -89,17 +91,21 @@ std::vector<Value> ArrayObject::Elements() const {
 
 void ArrayObject::Assign(const std::vector<Value>& items) {
   dense_.clear();
-  present_.clear();
+  seq_.clear();
   sparse_.clear();
   length_ = 0;
   if (items.size() < kDenseMax) {
     dense_ = items;
-    present_.assign(items.size(), true);
+    seq_.resize(items.size());
+    for (uint32_t& s : seq_) s = NextSeq();
     length_ = static_cast<uint32_t>(items.size());
   }
 }
 
 bool ArrayObject::GetComputed(Vm& vm, std::string_view name, Value& out) {
+  // A property the script added under the same name (addProperty("length", ...)) hides the
+  // element or the length from reads; the array's own methods still see theirs.
+  if (!Properties().empty() && FindOwn(name, vm.CaseSensitive())) return false;
   uint32_t i;
   if (ParseIndex(name, i)) {
     if (!Has(i)) return false;
@@ -142,18 +148,25 @@ bool ArrayObject::DeleteComputed(Vm&, std::string_view name) {
 
 void ArrayObject::ComputedKeys(Vm&, std::vector<std::string>& keys) {
   for (size_t i = 0; i < dense_.size(); ++i)
-    if (present_[i]) keys.push_back(std::to_string(i));
-  for (const auto& [i, v] : sparse_) keys.push_back(std::to_string(i));
+    if (seq_[i]) keys.push_back(std::to_string(i));
+  for (const auto& [i, e] : sparse_) keys.push_back(std::to_string(i));
+}
+
+void ArrayObject::OrderedComputedKeys(Vm&, std::vector<std::pair<uint32_t, std::string>>& keys) {
+  for (size_t i = 0; i < dense_.size(); ++i)
+    if (seq_[i]) keys.emplace_back(seq_[i], std::to_string(i));
+  for (const auto& [i, e] : sparse_) keys.emplace_back(e.seq, std::to_string(i));
 }
 
 void ArrayObject::Trace(Tracer& t) {
   Object::Trace(t);
   for (const Value& v : dense_) v.Trace(t);
-  for (const auto& [i, v] : sparse_) v.Trace(t);
+  for (const auto& [i, e] : sparse_) e.v.Trace(t);
 }
 
 size_t ArrayObject::Footprint() const {
-  return Object::Footprint() + dense_.capacity() * sizeof(Value) + sparse_.size() * 48;
+  return Object::Footprint() + dense_.capacity() * sizeof(Value) + seq_.capacity() * sizeof(uint32_t) +
+         sparse_.size() * 56;
 }
 
 }  // namespace lumadex::swf::avm1

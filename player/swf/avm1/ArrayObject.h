@@ -1,7 +1,8 @@
 #pragma once
 // Arrays: elements by index, dense while they stay close together and sparse beyond,
 // with the `length` that scripts see. Elements never set are holes: they read as
-// undefined, and for..in and hasOwnProperty do not see them.
+// undefined, and for..in and hasOwnProperty do not see them. for..in lists elements and
+// named properties together in the order they were added.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,14 +36,20 @@ class ArrayObject : public Object {
   bool HasComputed(Vm& vm, std::string_view name) override;
   bool DeleteComputed(Vm& vm, std::string_view name) override;
   void ComputedKeys(Vm& vm, std::vector<std::string>& keys) override;
+  void OrderedComputedKeys(Vm& vm, std::vector<std::pair<uint32_t, std::string>>& keys) override;
 
   void Trace(Tracer& t) override;
   size_t Footprint() const override;
 
  private:
+  struct Sparse {
+    Value v;
+    uint32_t seq;
+  };
   std::vector<Value> dense_;
-  std::vector<bool> present_;
-  std::map<uint32_t, Value> sparse_;
+  // When each dense element was added (NextSeq); 0 for a hole.
+  std::vector<uint32_t> seq_;
+  std::map<uint32_t, Sparse> sparse_;
   uint32_t length_ = 0;
 };
 

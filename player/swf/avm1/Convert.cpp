@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "player/swf/avm1/ArrayObject.h"
+#include "player/swf/avm1/Text.h"
 #include "player/swf/avm1/Vm.h"
 
 namespace lumadex::swf::avm1 {
@@ -116,14 +117,20 @@ double Vm::StringToNumber(std::string_view s, int swfVersion) {
   if (i == s.size()) return std::numeric_limits<double>::quiet_NaN();
   std::string_view t = s.substr(i);
   if (swfVersion >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    // A sign may follow the "0x" ("0x-10" is -16).
+    size_t k = 2;
+    bool negative = false;
+    if (t[k] == '-' || t[k] == '+') negative = t[k++] == '-';
+    if (k == t.size()) return std::numeric_limits<double>::quiet_NaN();
     uint64_t v = 0;
-    for (size_t k = 2; k < t.size(); ++k) {
+    for (; k < t.size(); ++k) {
       char c = t[k];
       int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
       if (d < 0) return std::numeric_limits<double>::quiet_NaN();
       v = (v << 4) | static_cast<uint64_t>(d);
     }
-    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+    double r = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+    return negative ? -r : r;
   }
   // Octal only when nothing precedes the number (" 010" is ten).
   if (swfVersion >= 6 && i == 0 && t.size() > 1 &&
@@ -171,7 +178,8 @@ double Vm::ToNumber(const Value& v) {
     case Value::kString: return StringToNumber(v.s->str(), Version());
     case Value::kObject: {
       Value p = ToPrimitive(v);
-      if (p.IsObject()) return std::numeric_limits<double>::quiet_NaN();
+      // An object that stays one is NaN (0 to SWF 4, which reads no number in it).
+      if (p.IsObject()) return Version() < 5 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
       return ToNumber(p);
     }
   }
@@ -194,30 +202,18 @@ bool Vm::ToBool(const Value& v) {
   return false;
 }
 
+// Flash asks one method only: valueOf, or toString for a string hint (which + and ==
+// give dates). A
+// method that gives an object leaves the object itself, and a missing one gives
+// undefined; neither falls back to the other method.
 Value Vm::ToPrimitive(const Value& v, bool stringHint) {
   if (!v.IsObject()) return v;
   Object* o = v.o;
-  if (o->Kind() == ObjectKind::kDisplay) {
-    std::string path;
-    o->StringValue(*this, path);
-    return Str(path);
-  }
-  const char* first = stringHint ? "toString" : "valueOf";
-  const char* second = stringHint ? "valueOf" : "toString";
-  bool anyMethod = false;
-  for (const char* name : {first, second}) {
-    Value fn = GetProperty(o, name);
-    if (fn.IsObject() && fn.o->Kind() == ObjectKind::kFunction) {
-      anyMethod = true;
-      Value r = Call(fn, v, Args(), nullptr);
-      if (Throwing()) return Value();
-      if (!r.IsObject()) return r;
-      if (!stringHint && name == first) continue;
-      return r;
-    }
-  }
-  // An object without either method (a bare one) converts as the missing call's result.
-  return anyMethod ? v : Value();
+  Value fn = GetProperty(o, stringHint ? "toString" : "valueOf");
+  if (!fn.IsObject() || fn.o->Kind() != ObjectKind::kFunction) return Value();
+  Value r = Call(fn, v, Args(), nullptr);
+  if (Throwing()) return Value();
+  return r.IsObject() ? v : r;
 }
 
 std::string Vm::ToString(const Value& v) {
@@ -235,8 +231,9 @@ std::string Vm::ToString(const Value& v) {
       if (fn.IsObject() && fn.o->Kind() == ObjectKind::kFunction) {
         Value r = Call(fn, v, Args(), nullptr);
         if (Throwing()) return "";
-        if (r.IsObject()) return o->Kind() == ObjectKind::kFunction ? "[type Function]" : "[type Object]";
-        return ToString(r);
+        // A toString that gives no text leaves the object's type name.
+        if (r.IsString()) return r.s->str();
+        return o->Kind() == ObjectKind::kFunction ? "[type Function]" : "[type Object]";
       }
       return o->Kind() == ObjectKind::kFunction ? "[type Function]" : "[type Object]";
     }
@@ -274,6 +271,11 @@ bool Vm::StrictEquals(const Value& a, const Value& b) {
   return false;
 }
 
+namespace {
+// + and == ask a date for its text (from SWF 6 on), other objects for their value.
+bool PrefersText(Vm& vm, const Value& v) { return vm.Version() >= 6 && v.IsObject() && v.o->Kind() == ObjectKind::kDate; }
+}  // namespace
+
 bool Vm::Equals(const Value& a, const Value& b) {
   if (a.type == b.type) return StrictEquals(a, b);
   if (a.IsNullish() && b.IsNullish()) return true;
@@ -286,12 +288,12 @@ bool Vm::Equals(const Value& a, const Value& b) {
   if (a.IsBool()) return Equals(Value::Number(a.b ? 1 : 0), b);
   if (b.IsBool()) return Equals(a, Value::Number(b.b ? 1 : 0));
   if ((a.IsNumber() || a.IsString()) && b.IsObject()) {
-    Value p = ToPrimitive(b);
+    Value p = ToPrimitive(b, PrefersText(*this, b));
     if (p.IsObject()) return false;
     return Equals(a, p);
   }
   if (a.IsObject() && (b.IsNumber() || b.IsString())) {
-    Value p = ToPrimitive(a);
+    Value p = ToPrimitive(a, PrefersText(*this, a));
     if (p.IsObject()) return false;
     return Equals(p, b);
   }
@@ -299,8 +301,14 @@ bool Vm::Equals(const Value& a, const Value& b) {
 }
 
 Value Vm::LessThan(const Value& a, const Value& b) {
-  Value pa = ToPrimitive(a), pb = ToPrimitive(b);
-  if (pa.IsString() && pb.IsString()) return Value::Bool(pa.s->str() < pb.s->str());
+  // An operand that stays an object makes the comparison false at once (the right one
+  // is then not converted); display objects compare as NaN instead.
+  auto opaque = [](const Value& p) { return p.IsObject() && p.o->Kind() != ObjectKind::kDisplay; };
+  Value pa = ToPrimitive(a);
+  if (Throwing() || opaque(pa)) return Value::Bool(false);
+  Value pb = ToPrimitive(b);
+  if (Throwing() || opaque(pb)) return Value::Bool(false);
+  if (pa.IsString() && pb.IsString()) return Value::Bool(CodePointLess(pa.s->str(), pb.s->str()));
   double x = ToNumber(pa), y = ToNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return Value();
   return Value::Bool(x < y);

@@ -115,13 +115,15 @@ class FunctionObject : public Object {
 // the method was found in), calls keep `self` as this.
 class SuperObject : public Object {
  public:
-  SuperObject(Object* self, Object* base) : Object(nullptr), self(self), base(base) {}
+  SuperObject(Object* self, Object* home, Object* base) : Object(nullptr), self(self), home(home), base(base) {}
   ObjectKind Kind() const override { return ObjectKind::kSuper; }
   Object* self;
-  Object* base;
+  Object* home;  // the prototype the running method was found on; its __constructor__ is super()
+  Object* base;  // home's prototype: where super.name is looked up
   void Trace(Tracer& t) override {
     Object::Trace(t);
     t.Mark(self);
+    t.Mark(home);
     t.Mark(base);
   }
 };

@@ -118,6 +118,9 @@ void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& co
   a.stackBase = vm.stack.size();
   VersionScope version(vm, a.version);
   const bool outermost = vm.CallDepth() == 0;
+  // Each action list the player starts begins with empty global registers.
+  if (outermost && vm.activations.empty())
+    for (Value& r : vm.globalRegisters) r = Value();
   vm.activations.push_back(&a);
   Execute(a, 0, a.end);
   vm.activations.pop_back();
@@ -136,7 +139,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   Activation a(vm, *rt);
   a.code = body.code;
   a.end = std::min(body.start + body.size, body.code->size());
-  a.version = body.swfVersion;
+  // Functions came with SWF 5: their bodies follow its rules even in a SWF 4 movie.
+  a.version = std::max(body.swfVersion, 5);
   a.pool = fn->pool;
   a.callee = fn;
   a.holder = holder;
@@ -175,7 +179,7 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   if (!(f & kSuppressSuper) && self.IsObject()) {
     Object* from = holder ? holder : self.o->Proto();
     Object* base = from ? from->Proto() : nullptr;
-    superObj = vm.heap().New<SuperObject>(self.o, base);
+    superObj = vm.heap().New<SuperObject>(self.o, from, base);
   }
   if (body.v2) {
     a.registers.resize(std::max<size_t>(body.registerCount, 1));

@@ -55,6 +55,7 @@ Property& Object::Put(std::string_view name, Value v, uint16_t flagsIfNew, bool 
   p.name = std::string(name);
   p.value = v;
   p.flags = flagsIfNew;
+  p.seq = NextSeq();
   props_.push_back(std::move(p));
   if (index_) {
     if (!index_->emplace(FoldCase(name), static_cast<uint32_t>(props_.size() - 1)).second) indexHasFoldDuplicates_ = true;

@@ -53,6 +53,7 @@ struct Property {
   Object* setter = nullptr;
   uint16_t flags = 0;
   bool isAccessor = false;
+  uint32_t seq = 0;  // when it was added, among the object's properties and elements
 };
 
 struct Watch {
@@ -117,6 +118,14 @@ class Object : public Cell {
   virtual bool DeleteComputed(Vm&, std::string_view /*name*/) { return false; }
   // Names of computed properties that for..in lists, before the stored ones.
   virtual void ComputedKeys(Vm&, std::vector<std::string>& /*keys*/) {}
+  // The same with when each was added (see NextSeq), for objects whose computed
+  // properties interleave with the stored ones in for..in (array elements); 0 lists a
+  // name before every stored property.
+  virtual void OrderedComputedKeys(Vm& vm, std::vector<std::pair<uint32_t, std::string>>& keys) {
+    std::vector<std::string> names;
+    ComputedKeys(vm, names);
+    for (auto& n : names) keys.emplace_back(0, std::move(n));
+  }
 
   // ---- interfaces a class prototype implements (ImplementsOp): their constructors.
   const std::vector<Object*>* Interfaces() const { return interfaces_.get(); }
@@ -132,12 +141,18 @@ class Object : public Cell {
   void Trace(Tracer& t) override;
   size_t Footprint() const override { return sizeof(Object) + props_.capacity() * sizeof(Property); }
 
+ protected:
+  // Numbers the object's additions in order: a stored property or an element added
+  // later enumerates after one added earlier.
+  uint32_t NextSeq() { return ++nextSeq_; }
+
  private:
   void Reindex();
   int Slot(std::string_view name, bool caseSensitive) const;
 
   Object* proto_ = nullptr;
   bool hasProtoProperty_ = true;
+  uint32_t nextSeq_ = 0;
   std::vector<Property> props_;
   // Objects with many properties keep an index by folded name to their first slot.
   std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_;

@@ -91,4 +91,23 @@ size_t Utf16Length(std::string_view s) {
   return n;
 }
 
+bool CodePointLess(std::string_view a, std::string_view b) {
+  // Well-formed UTF-8 already sorts by code point byte by byte; only encoded surrogate
+  // halves (lead byte 0xED) need decoding.
+  if (a.find('\xED') == std::string_view::npos && b.find('\xED') == std::string_view::npos) return a < b;
+  const std::u16string ua = ToUtf16(a), ub = ToUtf16(b);
+  auto next = [](const std::u16string& u, size_t& i) -> uint32_t {
+    uint32_t c = u[i++];
+    if (c >= 0xD800 && c < 0xDC00 && i < u.size() && u[i] >= 0xDC00 && u[i] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (u[i++] - 0xDC00u);
+    return c;
+  };
+  size_t i = 0, j = 0;
+  while (i < ua.size() && j < ub.size()) {
+    uint32_t x = next(ua, i), y = next(ub, j);
+    if (x != y) return x < y;
+  }
+  return i == ua.size() && j < ub.size();
+}
+
 }  // namespace lumadex::swf::avm1

@@ -14,5 +14,8 @@ std::string FromUtf16(std::u16string_view utf16);
 size_t Utf16Length(std::string_view utf8);
 // True when every byte is below 0x80 (then UTF-8 and UTF-16 indexes agree).
 bool IsAscii(std::string_view s);
+// Orders strings by their characters' code points, a surrogate pair counting as the
+// character it encodes (even when each half came as a UTF-8 sequence of its own).
+bool CodePointLess(std::string_view a, std::string_view b);
 
 }  // namespace lumadex::swf::avm1

@@ -180,6 +180,15 @@ void SetVariable(Activation& a, const std::string& name, const Value& v) {
 }
 
 void DefineLocal(Activation& a, const std::string& name, const Value& v) {
+  // An object of an enclosing `with` that has the name as its own property takes the value.
+  const bool cs = a.vm.CaseSensitive();
+  for (Scope* s = a.scope; s && s->kind == Scope::kWith; s = s->parent) {
+    Object* o = s->object;
+    if (o && (o->FindOwn(name, cs) || o->HasComputed(a.vm, name))) {
+      a.vm.SetProperty(o, name, v);
+      return;
+    }
+  }
   if (a.locals) {
     a.locals->Put(name, v, 0, a.vm.CaseSensitive());
     return;

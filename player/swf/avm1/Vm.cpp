@@ -154,7 +154,13 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
       if (holder) *holder = cur;
       if (!p->isAccessor) return p->value;
       if (!p->getter) return Value();
-      return Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
+      // A getter that reads its own property would call itself for ever: past a depth
+      // of getters, the property reads as undefined (Flash does the same).
+      if (getterDepth_ >= kMaxGetterDepth) return Value();
+      ++getterDepth_;
+      Value got = Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
+      --getterDepth_;
+      return got;
     }
   }
   if (useResolve && !NameIs(name, "__resolve", cs)) {
@@ -274,22 +280,25 @@ bool Vm::DeleteMember(Object* o, std::string_view name) {
 std::vector<std::string> Vm::EnumerableKeys(Object* o) {
   std::vector<std::string> keys;
   const bool cs = CaseSensitive();
-  const int version = Version();
   std::unordered_set<std::string> seen;
   int hops = 0;
+  std::vector<std::pair<uint32_t, std::string>> own;
   for (Object* cur = o; cur && hops < kMaxChain; cur = cur->Proto(), ++hops) {
-    std::vector<std::string> computed;
-    cur->ComputedKeys(*this, computed);
-    for (auto& k : computed) {
-      std::string key = cs ? k : FoldCase(k);
-      if (seen.insert(key).second) keys.push_back(std::move(k));
-    }
+    // One object's names in the order they were added, computed ones interleaved.
+    own.clear();
+    cur->OrderedComputedKeys(*this, own);
     for (const Property& p : cur->Properties()) {
-      std::string key = cs ? p.name : FoldCase(p.name);
-      if (!seen.insert(key).second) continue;
-      if ((p.flags & kDontEnum)) continue;
-      (void)version;
-      keys.push_back(p.name);
+      if (p.flags & kDontEnum) {
+        // Hidden, yet it hides a name further up the chain.
+        seen.insert(cs ? p.name : FoldCase(p.name));
+        continue;
+      }
+      own.emplace_back(p.seq, p.name);
+    }
+    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [seq, name] : own) {
+      std::string key = cs ? name : FoldCase(name);
+      if (seen.insert(std::move(key)).second) keys.push_back(std::move(name));
     }
   }
   return keys;

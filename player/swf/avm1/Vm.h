@@ -102,8 +102,8 @@ class Vm {
   std::string ToString(const Value& v);
   Value ToStringValue(const Value& v);
   bool ToBool(const Value& v);
-  // valueOf (or toString when valueOf gives an object) for objects; `stringHint` tries
-  // toString first (Date and string contexts).
+  // An object's valueOf result (toString's with `stringHint`); the object itself when the
+  // method gives an object, undefined when there is no such method.
   Value ToPrimitive(const Value& v, bool stringHint = false);
   Object* ToObject(const Value& v);             // boxes primitives; null for undefined/null
   std::string TypeOf(const Value& v);
@@ -183,6 +183,7 @@ class Vm {
   void Trace(Tracer& t) const;
 
   static constexpr int kMaxCallDepth = 256;
+  static constexpr int kMaxGetterDepth = 64;
 
  private:
   Value GetWithWatch(Object* o, std::string_view name);
@@ -202,6 +203,7 @@ class Vm {
   uint64_t budget_ = ~uint64_t{0};
   int rootsId_ = 0;
   int watchDepth_ = 0;
+  int getterDepth_ = 0;   // getters running inside each other
 };
 
 // Marks a version change for the length of a scope (calls into code of another movie).

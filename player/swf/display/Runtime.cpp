@@ -37,7 +37,11 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) 
   if (movie_->frameRate > 0) frameMs = 1000.0 / movie_->frameRate;
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+  // Flash writes shared objects back when the movie closes.
+  trace_ = nullptr;
+  avm1::FlushSharedObjects(*vm_);
+}
 
 void Runtime::TraceRoots(avm1::Tracer& t) {
   for (auto& [n, l] : levels_) t.Mark(l);
@@ -54,6 +58,8 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
     for (const Value& v : tm.args) v.Trace(t);
   }
   for (auto& [n, c] : registeredClasses) t.Mark(c);
+  for (const PendingLoad& l : loads_) t.Mark(l.target);
+  for (auto& [k, so] : sharedObjects) t.Mark(so);
   t.Mark(hover_);
   t.Mark(pressed_);
   t.Mark(drag_.clip);
@@ -97,6 +103,7 @@ void Runtime::Start() {
   }
   root_->loaded = true;
   RunQueue();
+  RunLoads();
   heap_.MaybeCollect();
 }
 
@@ -115,6 +122,7 @@ void Runtime::Tick() {
                   execList_.end());
   RunQueue();
   RunTimers();
+  RunLoads();
   heap_.MaybeCollect();
 }
 
@@ -231,8 +239,11 @@ void Runtime::RunTimers() {
 }
 
 void Runtime::GetUrl(const std::string& url, const std::string& target, int method, Instance* from) {
-  (void)method;
-  (void)from;
+  // loadVariables and loadVariablesNum: the target names the clip or level.
+  if (method & kGetUrlLoadVariables) {
+    if (Instance* clip = ResolvePath(from ? from : root_, target)) QueueVariablesLoad(clip, url);
+    return;
+  }
   static const char kFs[] = "fscommand:";
   if (url.size() >= sizeof kFs - 1 && avm1::EqualsFolded(std::string_view(url).substr(0, sizeof kFs - 1), kFs)) {
     if (fscommand_) fscommand_(url.substr(sizeof kFs - 1), target);

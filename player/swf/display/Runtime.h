@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "player/swf/Clock.h"
 #include "player/swf/avm1/Function.h"
 #include "player/swf/avm1/Heap.h"
 #include "player/swf/avm1/Vm.h"
@@ -47,6 +48,13 @@ enum ClipEvent : uint32_t {
   kEventDragOut = 0x10000,
   kEventKeyPress = 0x20000,
   kEventConstruct = 0x40000,
+};
+
+// GetURL2's flags (the `method` GetUrl takes).
+enum GetUrlFlag : int {
+  kGetUrlMethodMask = 0x03,        // 0 none, 1 GET, 2 POST
+  kGetUrlTargetIsClip = 0x40,
+  kGetUrlLoadVariables = 0x80,
 };
 
 // DefineButton2 condition flags, as the parser stores them (the record's first byte high).
@@ -96,6 +104,10 @@ class Runtime : public avm1::Host {
   Rgba background;
   // Milliseconds one frame stands for on the movie's clock (getTimer, intervals).
   double frameMs = 1000.0 / 12;
+  // The date and the local time zone for Date; none: 1970 in UTC.
+  std::shared_ptr<Clock> clock;
+  // The screen System.capabilities reports, in pixels; 0: the stage's size.
+  int screenWidth = 0, screenHeight = 0;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
@@ -156,6 +168,17 @@ class Runtime : public avm1::Host {
   // Reads a file a script asks for ("data.xml", "sub/pic.jpg", "file:///..."), relative to
   // baseDir. Network addresses are never fetched: false, as for a missing file.
   bool ReadLocalFile(const std::string& url, std::vector<uint8_t>& out) const;
+  // ---- loads scripts ask for (Loads.cpp): text for XML and LoadVars objects, variables
+  // for clips. Each is answered after the scripts of the frame that asked for it: the file
+  // is read then, and target.onData(text) runs (undefined when it could not be read), or
+  // the clip gets the variables and its data event. False when too many are waiting.
+  bool QueueDataLoad(avm1::Object* target, const std::string& url);
+  bool QueueVariablesLoad(Instance* clip, const std::string& url);
+  // Where SharedObject keeps this movie's data; empty: nowhere (flush fails).
+  std::filesystem::path storageDir;
+  // SharedObject.getLocal's objects by local path and name, written back when the movie
+  // ends.
+  std::map<std::string, avm1::Object*> sharedObjects;
   bool quality = true;
   std::string qualityName = "HIGH";
   avm1::Value focusRect;
@@ -218,6 +241,7 @@ class Runtime : public avm1::Host {
   void KeyPressButtons(Instance& clip, int code);
   void UpdateDrag();
   void TraceRoots(avm1::Tracer& t);
+  void RunLoads();
 
   std::shared_ptr<const Movie> movie_;
   avm1::Heap heap_;
@@ -255,6 +279,13 @@ class Runtime : public avm1::Host {
   };
   std::vector<Timer> timers_;
   int nextTimer_ = 1;
+
+  struct PendingLoad {
+    avm1::Object* target = nullptr;   // an XML or LoadVars object, or the clip
+    std::string url;
+    bool variables = false;           // loadVariables into a clip
+  };
+  std::vector<PendingLoad> loads_;
 
   // Mouse, keys, dragging.
   Instance* hover_ = nullptr;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "player/swf/AudioRecorder.h"
+#include "player/swf/Clock.h"
 #include "player/swf/Player.h"
 #include "tests/conformance/runner/Judge.h"
 #include "tests/conformance/runner/Toml.h"
@@ -37,6 +38,9 @@ using namespace lumadex;
 using namespace lumadex::conformance;
 
 namespace {
+
+constexpr double kCaseNowMs = 981152406000.0;        // 2001-02-02 22:20:06 UTC
+constexpr double kCaseZoneOffsetMs = 345 * 60000.0;  // UTC+05:45
 
 struct Options {
   fs::path root;
@@ -142,6 +146,27 @@ Outcome RunCase(const Options& o, const Case& c) {
 
   swf::Player player;
   player.SetLoop(true);
+  // The expected outputs were made with the clock standing at 2001-02-03 04:05:06 local
+  // time, in a zone 5 h 45 min ahead of UTC without summer time; every case runs so.
+  player.SetClock(std::make_shared<swf::FixedClock>(kCaseNowMs, kCaseZoneOffsetMs));
+  // The screen: the viewport a case asks for, in logical pixels (its scale factor is the
+  // screen's pixels per logical pixel).
+  const TomlValue& viewport = toml.At("player_options.viewport_dimensions");
+  if (viewport.Is(TomlValue::kTable)) {
+    double scale = viewport.At("scale_factor").Number(1);
+    if (scale <= 0) scale = 1;
+    player.SetScreenSize(static_cast<int>(viewport.At("width").Number(0) / scale),
+                         static_cast<int>(viewport.At("height").Number(0) / scale));
+  }
+  // Shared objects go to a folder of this run's own, removed when the case is done.
+  struct Storage {
+    fs::path dir = fs::temp_directory_path() / ("lumadex-conformance-" + std::to_string(getpid()));
+    ~Storage() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } storage;
+  player.SetStorageFolder(storage.dir);
   // Cases played with sound mix each frame's time span, so that sounds end (and tell
   // their scripts) as the frames pass.
   std::unique_ptr<swf::AudioRecorder> audio;

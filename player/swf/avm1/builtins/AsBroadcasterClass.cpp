@@ -12,8 +12,15 @@ Value AddListener(Vm& vm, Value self, Args args) {
   if (!o) return Value::Bool(false);
   ArrayObject* list = Listeners(vm, o);
   if (!list) return Value::Bool(false);
-  for (uint32_t i = 0; i < list->Length(); ++i)
-    if (Vm::StrictEquals(list->Get(i), args[0])) return Value::Bool(true);
+  // A listener equal (==) to the new one leaves first: the new one goes to the end.
+  std::vector<Value> e = list->Elements();
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (vm.Equals(e[i], args[0])) {
+      e.erase(e.begin() + static_cast<long>(i));
+      list->Assign(e);
+      break;
+    }
+  }
   list->Push(args[0]);
   return Value::Bool(true);
 }
@@ -24,7 +31,7 @@ Value RemoveListener(Vm& vm, Value self, Args args) {
   if (!list) return Value::Bool(false);
   std::vector<Value> e = list->Elements();
   for (size_t i = 0; i < e.size(); ++i) {
-    if (Vm::StrictEquals(e[i], args[0])) {
+    if (vm.Equals(e[i], args[0])) {
       e.erase(e.begin() + static_cast<long>(i));
       list->Assign(e);
       return Value::Bool(true);
@@ -43,7 +50,9 @@ Value BroadcastMessage(Vm& vm, Value self, Args args) {
   std::vector<Value> targets = list->Elements();
   for (const Value& t : targets) {
     if (vm.aborting) break;
-    vm.CallMethod(t, name, Args(rest));
+    // An empty name calls each listener itself, as a call of a method without a name does.
+    if (name.empty()) vm.Call(t, Value(), Args(rest));
+    else vm.CallMethod(t, name, Args(rest));
     if (vm.Throwing()) break;
   }
   return Value::Bool(!targets.empty());

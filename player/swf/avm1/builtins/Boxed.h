@@ -9,14 +9,14 @@ namespace lumadex::swf::avm1 {
 
 class BoxedObject : public Object {
  public:
-  BoxedObject(Object* proto, ObjectKind kind, Value v) : Object(proto), kind_(kind), value(v) {}
+  BoxedObject(Object* proto, ObjectKind kind, Value v) : Object(proto), value(v), kind_(kind) {}
   ObjectKind Kind() const override { return kind_; }
-  // A String object's length, in UTF-16 units.
-  bool GetComputed(Vm& vm, std::string_view name, Value& out) override {
-    if (kind_ != ObjectKind::kString) return false;
-    if (vm.CaseSensitive() ? name != "length" : !EqualsFolded(name, "length")) return false;
-    out = Value::Number(static_cast<double>(Utf16Length(value.AsString())));
-    return true;
+  // Sets the wrapped value; a String object gets its `length` (UTF-16 units) as an own
+  // property, hidden and undeletable but writable, as Flash's String constructor makes it.
+  void SetValue(Value v) {
+    value = v;
+    if (kind_ == ObjectKind::kString)
+      Define("length", Value::Number(static_cast<double>(Utf16Length(v.AsString()))), kDontEnum | kDontDelete);
   }
   void Trace(Tracer& t) override {
     Object::Trace(t);

@@ -18,6 +18,7 @@ void InstallString(Vm& vm);
 void InstallNumber(Vm& vm);
 void InstallBoolean(Vm& vm);
 void InstallMath(Vm& vm);
+void InstallDate(Vm& vm);
 void InstallGlobals(Vm& vm);
 void InstallError(Vm& vm);
 void InstallAsBroadcaster(Vm& vm);
@@ -28,6 +29,15 @@ void InstallKey(Vm& vm);
 void InstallMouse(Vm& vm);
 void InstallStage(Vm& vm);
 void InstallSystem(Vm& vm);
+// Last: ASnative and the table of natives, read from the classes installed before.
+void InstallNativeTable(Vm& vm);
+void InstallXmlNode(Vm& vm);
+void InstallXml(Vm& vm);
+void InstallLoadVars(Vm& vm);
+void InstallSharedObject(Vm& vm);
+
+// Writes every shared object the movie opened back to its file (when the movie closes).
+void FlushSharedObjects(Vm& vm);
 
 // ---- helpers for writing built-ins
 // Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.

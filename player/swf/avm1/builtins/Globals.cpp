@@ -23,24 +23,45 @@ int DigitValue(char c) {
   return 99;
 }
 
+// parseInt as Flash does it. Without a radix, "0x" at the very start means hexadecimal
+// and a string that is wholly [sign]0 and octal digits is octal; after "0x" come optional
+// white space and a sign. A sign straight before "0x" is dropped together with the "0",
+// so the digits start at the 'x' (NaN in base 10). Elsewhere white space and a sign
+// lead the digits.
 Value ParseInt(Vm& vm, Value, Args args) {
+  if (args.empty()) return Value();
   std::string s = vm.ToString(args[0]);
-  size_t i = 0;
-  while (i < s.size() && IsSpace(s[i])) ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  int radix = 10;
-  bool radixGiven = args.size() > 1 && !args[1].IsUndefined();
-  if (radixGiven) {
+  if (vm.Throwing()) return Value();
+  int radix = 0;  // none given
+  if (args.size() > 1) {
     radix = IntArg(vm, args[1]);
+    if (vm.Throwing()) return Value();
     if (radix < 2 || radix > 36) return Value::Number(kNaN);
   }
-  if ((!radixGiven || radix == 16) && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    radix = 16;
-    i += 2;
-  } else if (!radixGiven && vm.Version() < 7 && i + 1 < s.size() && s[i] == '0') {
-    radix = 8;
+  auto isX = [&](size_t i) { return i < s.size() && (s[i] == 'x' || s[i] == 'X'); };
+  auto isSign = [&](size_t i) { return i < s.size() && (s[i] == '-' || s[i] == '+'); };
+  size_t i = 0;
+  bool neg = false;
+  auto spaceAndSign = [&] {
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    if (isSign(i)) neg = s[i++] == '-';
+  };
+  if (!s.empty() && s[0] == '0' && isX(1)) {
+    i = 2;
+    if (!radix) radix = 16;
+    spaceAndSign();
+  } else if (isSign(0) && s.size() > 1 && s[1] == '0' && isX(2)) {
+    i = 2;
+  } else {
+    if (!radix) {
+      size_t k = isSign(0) ? 1 : 0;
+      bool octal = k < s.size() && s[k] == '0';
+      for (size_t m = k; octal && m < s.size(); ++m) octal = s[m] >= '0' && s[m] <= '7';
+      if (octal) radix = 8;
+    }
+    spaceAndSign();
   }
+  if (!radix) radix = 10;
   double v = 0;
   bool any = false;
   for (; i < s.size(); ++i) {
@@ -49,6 +70,7 @@ Value ParseInt(Vm& vm, Value, Args args) {
     v = v * radix + d;
     any = true;
   }
+  vm.Charge(s.size() / 64);
   if (!any) return Value::Number(kNaN);
   return Value::Number(neg ? -v : v);
 }
@@ -76,8 +98,18 @@ Value ParseFloat(Vm& vm, Value, Args args) {
   return Value::Number(std::strtod(s.substr(start, k - start).c_str(), nullptr));
 }
 
-Value IsNaN(Vm& vm, Value, Args args) { return Value::Bool(std::isnan(vm.ToNumber(args[0]))); }
-Value IsFinite(Vm& vm, Value, Args args) { return Value::Bool(std::isfinite(vm.ToNumber(args[0]))); }
+// A missing argument is NaN here (an undefined one follows the version's conversion).
+double NumberArg(Vm& vm, Args args) { return args.empty() ? kNaN : vm.ToNumber(args[0]); }
+Value IsNaN(Vm& vm, Value, Args args) { return Value::Bool(std::isnan(NumberArg(vm, args))); }
+Value IsFinite(Vm& vm, Value, Args args) { return Value::Bool(std::isfinite(NumberArg(vm, args))); }
+
+// The global trace function (not the Trace action compilers emit; Flash's start-up
+// script defines it from the native table).
+Value TraceFn(Vm& vm, Value, Args args) {
+  std::string line = args[0].IsUndefined() ? "undefined" : vm.ToString(args[0]);
+  if (!vm.Throwing()) vm.host().Trace(line);
+  return Value();
+}
 
 Value Escape(Vm& vm, Value, Args args) {
   std::string s = vm.ToString(args[0]);
@@ -158,7 +190,8 @@ Object* NewProto(Vm& vm, std::string_view name, Object* parent) {
 
 void SetPropFlags(Vm& vm, Object* o, const Value& names, uint16_t set, uint16_t clear) {
   std::vector<std::string> list;
-  bool all = names.IsNull() || names.IsUndefined();
+  // Null names every property; anything else is converted to text ("a,b"), undefined too.
+  bool all = names.IsNull();
   if (ArrayObject* arr = AsArray(names)) {
     for (const Value& v : arr->Elements()) list.push_back(vm.ToString(v));
   } else if (!all) {
@@ -189,7 +222,8 @@ void InstallGlobals(Vm& vm) {
              {"isFinite", IsFinite},       {"escape", Escape},             {"unescape", Unescape},
              {"getTimer", GetTimer},       {"setInterval", SetInterval},   {"clearInterval", ClearTimer},
              {"setTimeout", SetTimeout},   {"clearTimeout", ClearTimer},   {"getVersion", GetVersion},
-             {"ASSetPropFlags", AsSetPropFlags}, {"updateAfterEvent", UpdateAfterEvent}};
+             {"ASSetPropFlags", AsSetPropFlags}, {"updateAfterEvent", UpdateAfterEvent},
+             {"trace", TraceFn}};
   for (const auto& f : fns) vm.DefineMethod(g, f.name, f.fn);
   g->Define("NaN", Value::Number(kNaN), kDontEnum | kDontDelete);
   g->Define("Infinity", Value::Number(std::numeric_limits<double>::infinity()), kDontEnum | kDontDelete);

@@ -26,6 +26,7 @@ void InstallBuiltins(Vm& vm) {
   InstallNumber(vm);
   InstallBoolean(vm);
   InstallMath(vm);
+  InstallDate(vm);
   InstallGlobals(vm);
   InstallError(vm);
   InstallAsBroadcaster(vm);
@@ -36,6 +37,11 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallNativeTable(vm);
+  InstallXmlNode(vm);
+  InstallXml(vm);
+  InstallLoadVars(vm);
+  InstallSharedObject(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 

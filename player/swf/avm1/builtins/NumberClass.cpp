@@ -1,5 +1,7 @@
 // Number and Boolean: conversion functions, wrapper objects, toString with a radix.
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <limits>
 
 #include "player/swf/avm1/builtins/Boxed.h"
@@ -27,27 +29,34 @@ Value NumberConstruct(Vm& vm, Value self, Args args) {
 
 Value NumberValueOf(Vm&, Value self, Args) { return Primitive(self, ObjectKind::kNumber); }
 
+// toString(radix): radix 10 or one outside 2..36 gives the usual text; any other radix
+// prints the number's integer part, taken as Flash converts to a 32-bit integer (NaN,
+// infinities and out-of-range numbers become INT32_MIN), with C's remainders: the digits
+// of INT32_MIN, which has no positive twin, come out as the characters before '0'.
 Value NumberToString(Vm& vm, Value self, Args args) {
   Value v = Primitive(self, ObjectKind::kNumber);
   double d = v.IsNumber() ? v.n : vm.ToNumber(v);
   int radix = args.empty() || args[0].IsUndefined() ? 10 : IntArg(vm, args[0]);
+  if (vm.Throwing()) return Value();
   if (radix < 2 || radix > 36 || radix == 10) return vm.Str(Vm::NumberToString(d));
-  if (!std::isfinite(d)) return vm.Str(Vm::NumberToString(d));
-  // Other radixes print the integer part.
-  int64_t n = static_cast<int64_t>(Vm::ToInt32(d));
-  bool neg = n < 0;
-  uint64_t u = static_cast<uint64_t>(neg ? -n : n);
+  int32_t n = d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : INT32_MIN;
+  const bool neg = n < 0;
+  if (neg) n = static_cast<int32_t>(0u - static_cast<uint32_t>(n));
   std::string out;
   do {
-    int digit = static_cast<int>(u % static_cast<uint64_t>(radix));
+    int digit = n % radix;
     out.insert(out.begin(), static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10));
-    u /= static_cast<uint64_t>(radix);
-  } while (u);
+    n /= radix;
+  } while (n != 0);
   if (neg) out.insert(out.begin(), '-');
   return vm.Str(out);
 }
 
-Value BooleanCall(Vm& vm, Value, Args args) { return Value::Bool(!args.empty() && vm.ToBool(args[0])); }
+// Boolean() without an argument is undefined.
+Value BooleanCall(Vm& vm, Value, Args args) {
+  if (args.empty()) return Value();
+  return Value::Bool(vm.ToBool(args[0]));
+}
 
 Value BooleanConstruct(Vm& vm, Value self, Args args) {
   Value b = Value::Bool(!args.empty() && vm.ToBool(args[0]));

@@ -106,7 +106,11 @@ Value RegisterClass(Vm& vm, Value, Args args) {
 Object* Vm::ToObject(const Value& v) {
   switch (v.type) {
     case Value::kObject: return v.o;
-    case Value::kString: return heap().New<BoxedObject>(realm().stringProto, ObjectKind::kString, v);
+    case Value::kString: {
+      auto* box = heap().New<BoxedObject>(realm().stringProto, ObjectKind::kString, v);
+      box->SetValue(v);
+      return box;
+    }
     case Value::kNumber: return heap().New<BoxedObject>(realm().numberProto, ObjectKind::kNumber, v);
     case Value::kBool: return heap().New<BoxedObject>(realm().booleanProto, ObjectKind::kBoolean, v);
     default: return nullptr;

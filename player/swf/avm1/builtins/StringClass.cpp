@@ -32,7 +32,7 @@ Value StringCall(Vm& vm, Value, Args args) {
 Value StringConstruct(Vm& vm, Value self, Args args) {
   Value s = args.empty() ? Value::Str(vm.Empty()) : vm.ToStringValue(args[0]);
   if (Object* o = self.AsObject(); o && o->Kind() == ObjectKind::kString) {
-    static_cast<BoxedObject*>(o)->value = s;
+    static_cast<BoxedObject*>(o)->SetValue(s);
     return self;
   }
   return Value::Obj(vm.ToObject(s));

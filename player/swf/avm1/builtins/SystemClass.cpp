@@ -1,11 +1,102 @@
-// System: the capabilities a Windows Flash Player 8 reports, and security stubs.
+// System: System.capabilities as Flash Player 8's ActiveX control reports it on Windows
+// (the screen from the host), the security stubs, and Accessibility (no screen reader is
+// ever active).
+#include <cstdio>
+#include <string>
+
 #include "player/swf/avm1/builtins/Builtins.h"
+#include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf::avm1 {
 
 namespace {
+
+constexpr const char* kVersion = "WIN 8,0,22,0";
+constexpr const char* kManufacturer = "Macromedia Windows";
+constexpr const char* kOs = "Windows XP";
+constexpr const char* kLanguage = "zh-CN";
+constexpr const char* kPlayerType = "ActiveX";
+constexpr int kScreenDpi = 72;
+
+struct Flag {
+  const char* name;
+  const char* code;  // its key in serverString
+  bool value;
+};
+
+constexpr Flag kFlags[] = {
+    {"hasAudio", "A", true},           {"hasStreamingAudio", "SA", true}, {"hasStreamingVideo", "SV", true},
+    {"hasEmbeddedVideo", "EV", true},  {"hasMP3", "MP3", true},           {"hasAudioEncoder", "AE", true},
+    {"hasVideoEncoder", "VE", true},   {"hasAccessibility", "ACC", true}, {"hasPrinting", "PR", true},
+    {"hasScreenPlayback", "SP", false}, {"hasScreenBroadcast", "SB", false}, {"isDebugger", "DEB", false},
+    {"hasIME", "IME", true},           {"avHardwareDisable", "AVD", false}, {"localFileReadDisable", "LFD", false},
+    {"windowlessDisable", "WD", false},
+};
+
+// The screen the movie plays on, in pixels: the host's, or the stage's when it gave none.
+void ScreenSize(Vm& vm, int& w, int& h) {
+  w = 1024;
+  h = 768;
+  Runtime* rt = Runtime::Of(vm);
+  if (!rt) return;
+  if (rt->screenWidth > 0 && rt->screenHeight > 0) {
+    w = rt->screenWidth;
+    h = rt->screenHeight;
+    return;
+  }
+  w = static_cast<int>(rt->movie().stage.Width() / 20);
+  h = static_cast<int>(rt->movie().stage.Height() / 20);
+}
+
+Value ScreenWidth(Vm& vm, Value, Args) {
+  int w, h;
+  ScreenSize(vm, w, h);
+  return Value::Number(w);
+}
+
+Value ScreenHeight(Vm& vm, Value, Args) {
+  int w, h;
+  ScreenSize(vm, w, h);
+  return Value::Number(h);
+}
+
+// Text for serverString, escaped as escape() does.
+std::string Escaped(const std::string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// All the capabilities in one URL-encoded string, for sending to a server.
+Value ServerString(Vm& vm, Value, Args) {
+  int w, h;
+  ScreenSize(vm, w, h);
+  std::string s;
+  for (const Flag& f : kFlags) {
+    if (!s.empty()) s += '&';
+    s += std::string(f.code) + (f.value ? "=t" : "=f");
+  }
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%dx%d", w, h);
+  s += "&V=" + Escaped(kVersion) + "&M=" + Escaped(kManufacturer) + "&R=" + resolution +
+       "&DP=" + std::to_string(kScreenDpi) + "&COL=color&AR=1.0&OS=" + Escaped(kOs) + "&L=" + kLanguage +
+       "&PT=" + kPlayerType;
+  return vm.Str(s);
+}
+
 Value True(Vm&, Value, Args) { return Value::Bool(true); }
+Value False(Vm&, Value, Args) { return Value::Bool(false); }
 Value Nothing(Vm&, Value, Args) { return Value(); }
+
 }  // namespace
 
 void InstallSystem(Vm& vm) {
@@ -14,19 +105,15 @@ void InstallSystem(Vm& vm) {
   Object* caps = vm.NewObject();
   system->Define("capabilities", Value::Obj(caps), kDontEnum);
   const std::pair<const char*, const char*> texts[] = {
-      {"version", "WIN 8,0,22,0"}, {"os", "Windows XP"}, {"manufacturer", "Adobe Windows"},
-      {"playerType", "StandAlone"}, {"language", "zh-CN"}, {"screenColor", "color"}, {"pixelAspectRatio", "1"}};
+      {"version", kVersion}, {"os", kOs},          {"manufacturer", kManufacturer}, {"playerType", kPlayerType},
+      {"language", kLanguage}, {"screenColor", "color"}};
   for (const auto& [k, v] : texts) caps->Define(k, vm.Str(v), 0);
-  const std::pair<const char*, bool> flags[] = {
-      {"hasAudio", true},         {"hasMP3", true},           {"hasAudioEncoder", false}, {"hasVideoEncoder", false},
-      {"hasEmbeddedVideo", true}, {"hasPrinting", false},     {"hasScreenBroadcast", false},
-      {"hasScreenPlayback", false}, {"hasStreamingAudio", true}, {"hasStreamingVideo", false},
-      {"isDebugger", false},      {"localFileReadDisable", false}, {"hasAccessibility", false},
-      {"avHardwareDisable", true}, {"windowlessDisable", false}, {"hasIME", true}};
-  for (const auto& [k, v] : flags) caps->Define(k, Value::Bool(v), 0);
-  caps->Define("screenResolutionX", Value::Number(1920), 0);
-  caps->Define("screenResolutionY", Value::Number(1080), 0);
-  caps->Define("screenDPI", Value::Number(96), 0);
+  for (const Flag& f : kFlags) caps->Define(f.name, Value::Bool(f.value), 0);
+  caps->Define("pixelAspectRatio", Value::Number(1), 0);
+  caps->Define("screenDPI", Value::Number(kScreenDpi), 0);
+  caps->DefineAccessor("screenResolutionX", vm.NewNative(ScreenWidth), nullptr, 0);
+  caps->DefineAccessor("screenResolutionY", vm.NewNative(ScreenHeight), nullptr, 0);
+  caps->DefineAccessor("serverString", vm.NewNative(ServerString), nullptr, 0);
   Object* security = vm.NewObject();
   system->Define("security", Value::Obj(security), kDontEnum);
   vm.DefineMethod(security, "allowDomain", True);
@@ -35,6 +122,12 @@ void InstallSystem(Vm& vm) {
   system->Define("useCodepage", Value::Bool(false), kDontEnum);
   vm.DefineMethod(system, "setClipboard", Nothing);
   vm.DefineMethod(system, "showSettings", Nothing);
+
+  Object* accessibility = vm.NewObject();
+  vm.global()->Define("Accessibility", Value::Obj(accessibility), kDontEnum);
+  vm.DefineMethod(accessibility, "isActive", False, kDontDelete | kReadOnly);
+  vm.DefineMethod(accessibility, "sendEvent", Nothing, kDontDelete | kReadOnly);
+  vm.DefineMethod(accessibility, "updateProperties", Nothing, kDontDelete | kReadOnly);
 }
 
 }  // namespace lumadex::swf::avm1

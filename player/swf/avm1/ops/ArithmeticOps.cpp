@@ -16,8 +16,9 @@ namespace {
 
 using I = Interpreter;
 
-// SWF 4 gives 1 and 0 for truth; later versions booleans.
-Value Truth(const Activation& a, bool b) { return a.version < 5 ? Value::Number(b ? 1 : 0) : Value::Bool(b); }
+// The SWF 4 comparisons and logic give truth values in every version (SWF 4 code prints them
+// as 1 and 0).
+Value Truth(const Activation&, bool b) { return Value::Bool(b); }
 
 double PopNumber(Activation& a) { return a.vm.ToNumber(I::Pop(a)); }
 
@@ -65,8 +66,11 @@ void OpModulo(Activation& a, const Action&) {
 }
 
 void OpEquals(Activation& a, const Action&) {
-  double x, y;
-  PopNumbers(a, x, y);
+  // Unlike arithmetic, the right operand converts first.
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  double y = a.vm.ToNumber(vy);
+  double x = a.vm.ToNumber(vx);
   I::Push(a, Truth(a, x == y));
 }
 
@@ -128,8 +132,9 @@ void OpStringExtract(Activation& a, const Action&) {
   double index = PopNumber(a);
   std::string s = a.vm.ToString(I::Pop(a));
   std::u16string w = ToUtf16(s);
-  int64_t from = std::isnan(index) ? 0 : static_cast<int64_t>(index) - 1;
-  int64_t n = std::isnan(count) ? 0 : static_cast<int64_t>(count);
+  // Index and count wrap as 32-bit integers.
+  int64_t from = static_cast<int64_t>(Vm::ToInt32(index)) - 1;
+  int64_t n = Vm::ToInt32(count);
   if (from < 0) from = 0;
   if (n < 0 || from + n > static_cast<int64_t>(w.size())) n = static_cast<int64_t>(w.size()) - from;
   if (from >= static_cast<int64_t>(w.size()) || n <= 0) {
@@ -147,7 +152,10 @@ void OpToInteger(Activation& a, const Action&) {
 void OpCharToAscii(Activation& a, const Action&) {
   std::string s = a.vm.ToString(I::Pop(a));
   std::u16string w = ToUtf16(s);
-  I::Push(a, w.empty() ? Value::Number(std::numeric_limits<double>::quiet_NaN()) : Value::Number(w[0]));
+  // A character beyond the 16-bit range reads as the replacement character.
+  char16_t c = w.empty() ? 0 : w[0];
+  if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+  I::Push(a, w.empty() ? Value::Number(std::numeric_limits<double>::quiet_NaN()) : Value::Number(c));
 }
 
 void OpAsciiToChar(Activation& a, const Action&) {
@@ -176,7 +184,10 @@ void OpGetTime(Activation& a, const Action&) { I::Push(a, Value::Number(std::flo
 void OpAdd2(Activation& a, const Action&) {
   Value y = I::Pop(a);
   Value x = I::Pop(a);
-  Value px = a.vm.ToPrimitive(x), py = a.vm.ToPrimitive(y);
+  // The right operand converts first; a date gives its text (from SWF 6 on).
+  auto text = [&](const Value& v) { return a.version >= 6 && v.IsObject() && v.o->Kind() == ObjectKind::kDate; };
+  Value py = a.vm.ToPrimitive(y, text(y));
+  Value px = a.vm.ToPrimitive(x, text(x));
   if (px.IsString() || py.IsString()) {
     std::string s = a.vm.ToString(px);
     s += a.vm.ToString(py);

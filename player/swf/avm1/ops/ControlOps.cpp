@@ -87,7 +87,7 @@ void DefineFunctionCommon(Activation& a, const Action& act, bool v2) {
   fn->scope = a.version >= 6 ? a.scope : nullptr;
   Object* proto = vm.NewObject();
   proto->Define("constructor", Value::Obj(fn), kDontEnum);
-  fn->Define("prototype", Value::Obj(proto), kDontEnum);
+  fn->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
   if (body->name.empty()) {
     I::Push(a, Value::Obj(fn));
   } else {
@@ -116,8 +116,9 @@ void OpCallMethod(Activation& a, const Action&) {
     auto* s = static_cast<SuperObject*>(o);
     Value self = Value::Obj(s->self);
     if (key.empty()) {
-      // super(...): the constructor of the class above.
-      Value ctor = s->base ? vm.GetProperty(s->base, "__constructor__") : Value();
+      // super(...): the constructor of the class above, which `new` and Extends leave
+      // on the method's own prototype as __constructor__.
+      Value ctor = s->home ? vm.GetProperty(s->home, "__constructor__") : Value();
       if (!ctor.IsObject() && s->base) ctor = vm.GetProperty(s->base, "constructor");
       Object* above = s->base;
       I::Push(a, vm.Call(ctor, self, Args(args), above));
