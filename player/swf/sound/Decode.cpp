@@ -135,6 +135,13 @@ bool DecodeSound(const SoundFormatInfo& f, uint32_t sampleCount, const uint8_t* 
   return out.Frames() > 0;
 }
 
+bool DecodeMp3File(const uint8_t* data, size_t size, Pcm& out) {
+  out = Pcm{};
+  Mp3Decoder mp3;
+  mp3.Feed(data, size, out);
+  return out.Frames() > 0;
+}
+
 StreamDecoder::StreamDecoder(const SoundFormatInfo& f) : format_(f) {
   if (f.format == SoundFormat::kMp3) mp3_ = std::make_unique<Mp3Decoder>();
 }

@@ -19,6 +19,10 @@ class Mp3Decoder;
 bool DecodeSound(const SoundFormatInfo& format, uint32_t sampleCount, const uint8_t* data, size_t size,
                  Pcm& out);
 
+// An MP3 file (what Sound.loadSound reads): every frame it holds, tags skipped. False
+// when no frame could be decoded.
+bool DecodeMp3File(const uint8_t* data, size_t size, Pcm& out);
+
 // Uncompressed samples appended to `out` (its channels must match `format`).
 void DecodePcm(const SoundFormatInfo& format, const uint8_t* data, size_t size, size_t maxFrames, Pcm& out);
 // ADPCM packets appended to `out`; at most `maxFrames` frames.
