@@ -111,6 +111,8 @@ void Runtime::Tick() {
   ++tick_;
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
+  // Sounds that ended since the last frame tell their Sound objects first.
+  avm1::QueueSoundEvents(*vm_);
   // Every timeline, newest first; those made during this pass wait for the next frame.
   size_t n = execList_.size();
   for (size_t k = n; k-- > 0;) {

@@ -42,6 +42,7 @@ void InstallBuiltins(Vm& vm) {
   InstallXml(vm);
   InstallLoadVars(vm);
   InstallSharedObject(vm);
+  InstallSound(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
