@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace player {
+namespace lumadex::player {
 
 namespace {
 constexpr int kFadeFrames = 256;  // about 6 ms
@@ -119,4 +119,4 @@ void TAudioOut::Stop() {
   FFill = nullptr;
 }
 
-}  // namespace player
+}  // namespace lumadex::player

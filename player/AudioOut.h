@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace player {
+namespace lumadex::player {
 
 class TAudioOut {
  public:
@@ -62,4 +62,4 @@ class TAudioOut {
   std::uint64_t FWritten = 0;            // frames written since the device opened
 };
 
-}  // namespace player
+}  // namespace lumadex::player

@@ -12,6 +12,7 @@
 #include "tests/win/common/WinTest.h"
 
 using namespace wintest;
+using namespace lumadex;
 using namespace lumadex::swfwriter;
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "player/fonts/SystemFonts.h"
-#include "player/swf/Png.h"
+#include "tools/png/PngFile.h"
 #include "player/swf/text/FaceNames.h"
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
@@ -103,7 +103,7 @@ TEST(GdiFonts, SaverShowsAChineseSystemFontField) {
   if (const char* shot = std::getenv("LUMADEX_SCREENSHOT")) {
     std::vector<uint8_t> rgba;
     for (std::uint32_t v : screen) rgba.insert(rgba.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255});
-    swf::WritePngFile(shot, sw, sh, rgba.data(), sw * 4);
+    png::WritePngFile(shot, sw, sh, rgba.data(), sw * 4);
   }
   // Where the stage lies ("show all") and the field's text row within it.
   const double scale = std::min(sw / 400.0, sh / 100.0);
