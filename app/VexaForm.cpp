@@ -337,6 +337,7 @@ void TvexaForm::FormCreate(ui::TObject*) {
     TTimerAdapter timer1(*Timer1);
     ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
     ApplyPlayerBackground();
+    Flash1->SetSound(true);  // run mode only: the preview and the settings stay silent
     Flash1->SetMovie(FMovieFile);
     Flash1->Play();
   }
@@ -365,6 +366,7 @@ void TvexaForm::FormResize(ui::TObject*) {
 void TvexaForm::FormCloseQuery(ui::TObject*, bool& CanClose) { CanClose = ScreenSaver1->VerifyPassword(); }
 
 void TvexaForm::FormDestroy(ui::TObject*) {
+  Flash1->SetSound(false);  // the sound ends with the saver, at once
   if (ui::Application) ui::Application->OnMessage = nullptr;  // it calls into this form
   FTickerLines.reset();
   if (!FMovieFile.empty()) DeleteFileW(FMovieFile.c_str());

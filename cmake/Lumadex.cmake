@@ -41,6 +41,20 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(PNG REQUIRED)
 
+# libmpg123 (LGPL-2.1) decodes MP3 sounds: Debian's libmpg123-dev natively, for Windows the
+# static library that scripts/setup builds from Debian's source.
+find_path(MPG123_INCLUDE_DIR mpg123.h)
+find_library(MPG123_LIBRARY NAMES mpg123)
+if(NOT MPG123_INCLUDE_DIR OR NOT MPG123_LIBRARY)
+  message(FATAL_ERROR "libmpg123 not found (run scripts/setup)")
+endif()
+add_library(Mpg123::Mpg123 UNKNOWN IMPORTED)
+set_target_properties(Mpg123::Mpg123 PROPERTIES IMPORTED_LOCATION "${MPG123_LIBRARY}"
+                      INTERFACE_INCLUDE_DIRECTORIES "${MPG123_INCLUDE_DIR}")
+if(WIN32)
+  set_property(TARGET Mpg123::Mpg123 PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
+endif()
+
 # JSON (header-only): the Debian package's CMake package natively, its headers copied into
 # the dependency prefix for the Windows builds.
 find_package(nlohmann_json 3 QUIET)

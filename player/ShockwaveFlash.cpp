@@ -20,6 +20,7 @@ double NowMs() {
   return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
 }
 constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instead
+constexpr unsigned kSoundTimerMs = 15;  // the timer's period at most while sound plays
 }  // namespace
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
@@ -35,12 +36,16 @@ TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
   FFrameTimer->OnTimer = [this](ui::TObject*) { FrameTick(); };
 }
 
-TShockwaveFlash::~TShockwaveFlash() { FreeBuffer(); }
+TShockwaveFlash::~TShockwaveFlash() {
+  StopSound();
+  FreeBuffer();
+}
 
 void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FMovie = path;
   FFrameTimer->SetEnabled(false);
   FHaveFrame = false;
+  StopSound();
   if (path.empty()) {
     FPlayer = std::make_unique<swf::Player>();
     FPlayer->SetFontProvider(FFonts);
@@ -48,17 +53,52 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
     // Scripts are told the screen's size (System.capabilities); the date and the time
     // zone they see are the system's (the player's default clock).
     FPlayer->SetScreenSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // Sound is on before the movie loads, so that the first frame's sounds start too.
+    if (FSound) StartSound();
     FPlayer->LoadFile(std::filesystem::path(path));
   }
   FPlayer->SetLoop(FLoop);
   if (FPlayer->ReadyState() == 4) {
-    FFrameTimer->SetInterval(static_cast<unsigned>(FPlayer->FrameIntervalMs()));
+    ArmFrameTimer();
     FDueMs = 0;
     FLastTick = static_cast<LONGLONG>(NowMs());
     FFrameTimer->SetEnabled(true);
+  } else {
+    StopSound();
   }
   RenderFrame();
   Invalidate();
+}
+
+void TShockwaveFlash::SetSound(bool on) {
+  FSound = on;
+  if (!on) {
+    StopSound();
+  } else if (FPlayer->ReadyState() == 4 && !FAudio.Running()) {
+    StartSound();
+  }
+  if (FPlayer->ReadyState() == 4) ArmFrameTimer();
+}
+
+void TShockwaveFlash::StartSound() {
+  if (FAudio.Running()) return;
+  lumadex::swf::Player* p = FPlayer.get();
+  // The device's thread only takes the mixed samples; no device: silent, the clock rules.
+  if (FAudio.Start([p](std::int16_t* out, int frames) { p->MixAudio(out, frames); })) {
+    FPlayer->SetAudioLatency(TAudioOut::kLatencyFrames);
+    FPlayer->EnableSound(true);
+  }
+}
+
+void TShockwaveFlash::StopSound() {
+  FAudio.Stop();
+  FPlayer->EnableSound(false);
+}
+
+void TShockwaveFlash::ArmFrameTimer() {
+  unsigned ms = static_cast<unsigned>(FPlayer->FrameIntervalMs());
+  if (FAudio.Running()) ms = std::min(ms, kSoundTimerMs);
+  FFrameTimer->SetInterval(ms);
 }
 
 void TShockwaveFlash::SetLoop(bool v) {
@@ -84,17 +124,24 @@ void TShockwaveFlash::DoObjectVerb(int verb) {
 }
 
 void TShockwaveFlash::FrameTick() {
+  if (FAudio.Failed()) {  // the device went away: play on silently, by the clock
+    StopSound();
+    ArmFrameTimer();
+  }
   const double now = NowMs();
   const double interval = std::max(1, FPlayer->FrameIntervalMs());
   FDueMs += now - static_cast<double>(FLastTick);
   FLastTick = static_cast<LONGLONG>(now);
-  int frames = static_cast<int>(FDueMs / interval);
-  if (frames <= 0) return;
-  FDueMs -= frames * interval;
-  if (frames > kMaxCatchUpFrames) {
-    frames = kMaxCatchUpFrames;
+  int clock = static_cast<int>(FDueMs / interval);
+  FDueMs -= clock * interval;
+  if (clock > kMaxCatchUpFrames) {
+    clock = kMaxCatchUpFrames;
     FDueMs = 0;
   }
+  // A playing stream sound decides instead of the clock; several frames then run and
+  // only the last is drawn.
+  const int frames = FPlayer->FramesDue(clock);
+  if (frames <= 0) return;
   for (int i = 0; i < frames; ++i) FPlayer->Tick();
   if (!HandleAllocated() || !IsWindowVisible(FHandle)) return;
   RenderFrame();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "player/AudioOut.h"
 #include "ui/Controls.h"
 #include "ui/Timer.h"
 
@@ -49,6 +50,11 @@ class TShockwaveFlash : public ui::TControl {
   int ReadyState();
   // Shows the control in place with its current bounds.
   void DoObjectVerb(int verb);
+  // Sound: off by default (the preview and the settings window stay silent). On, the
+  // movie's sounds play through the default device; without a device, or when it fails,
+  // the movie plays on silently. Off stops the sound at once.
+  void SetSound(bool on);
+  bool SoundPlaying() const { return FAudio.Running(); }
 
   // The engine, for tests and diagnostics.
   swf::Player& Engine() { return *FPlayer; }
@@ -60,6 +66,9 @@ class TShockwaveFlash : public ui::TControl {
 
  private:
   void FrameTick();
+  void StartSound();
+  void StopSound();
+  void ArmFrameTimer();
   void RenderFrame();
   void PresentFrame(HDC dc);
   bool EnsureBuffer();
@@ -67,6 +76,8 @@ class TShockwaveFlash : public ui::TControl {
 
   std::unique_ptr<swf::Player> FPlayer;
   std::shared_ptr<swf::FontProvider> FFonts;  // the system's fonts, for text the movie does not embed
+  bool FSound = false;
+  TAudioOut FAudio;  // mixes from FPlayer on its own thread: stopped before FPlayer changes
   ui::TTimer* FFrameTimer;
   std::wstring FMovie;
   bool FLoop = true;
@@ -79,8 +90,9 @@ class TShockwaveFlash : public ui::TControl {
   void* FBits = nullptr;
   int FBufW = 0, FBufH = 0;
   bool FHaveFrame = false;
-  // Frame timing: the timer wakes at the frame interval; the frames that are due by the
-  // clock run, so a slow frame does not slow the movie down.
+  // Frame timing: the timer wakes at the frame interval (more often while sound plays, so
+  // that a stream sound is fed in time); the frames that are due by the clock, or by the
+  // stream sound's progress, run, so a slow frame does not slow the movie down.
   LONGLONG FLastTick = 0;
   double FDueMs = 0;
 };

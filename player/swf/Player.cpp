@@ -9,6 +9,8 @@
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
+#include "player/swf/sound/Mixer.h"
+#include "player/swf/sound/MovieSound.h"
 #include "player/swf/text/Fonts.h"
 
 namespace lumadex::swf {
@@ -26,16 +28,18 @@ const char* KindName(const Character* c) {
     case CharKind::kFont: return "font";
     case CharKind::kText: return "text";
     case CharKind::kEditText: return "edittext";
+    case CharKind::kSound: return "sound";
   }
   return "";
 }
 
 }  // namespace
 
-Player::Player() = default;
+Player::Player() : mixer_(std::make_unique<Mixer>()), sound_(std::make_unique<MovieSound>(*mixer_)) {}
 Player::~Player() = default;
 
 void Player::Reset() {
+  sound_->SetMovie(nullptr);
   rt_.reset();
   renderer_.reset();
   fonts_.reset();
@@ -70,7 +74,11 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   renderer_ = std::make_unique<Renderer>(movie_);
   renderer_->SetReuseFrames(reuse_);
   status_.readyState = 4;
+  sound_->SetMovie(movie_);
+  sound_->SetGlobalControl(&rt_->globalSound);
+  rt_->sound = sound_.get();
   rt_->Start();
+  Settle();
   return true;
 }
 
@@ -113,24 +121,31 @@ int Player::TotalFrames() const { return movie_ ? movie_->FrameCount() : 0; }
 int Player::Version() const { return movie_ ? movie_->version : 0; }
 
 void Player::Play() { if (rt_) rt_->root().playing = true; }
-void Player::Stop() { if (rt_) rt_->root().playing = false; }
+void Player::Stop() {
+  if (!rt_) return;
+  rt_->root().playing = false;
+  Settle();
+}
 void Player::Forward() {
   if (!rt_) return;
   rt_->RefreshBudget();
   rt_->Goto(rt_->root(), rt_->root().frame + 1, false);
   rt_->RunQueue();
+  Settle();
 }
 void Player::Rewind() {
   if (!rt_) return;
   rt_->RefreshBudget();
   rt_->Goto(rt_->root(), 0, false);
   rt_->RunQueue();
+  Settle();
 }
 void Player::GotoFrame(int frame, bool play) {
   if (!rt_) return;
   rt_->RefreshBudget();
   rt_->Goto(rt_->root(), frame, play);
   rt_->RunQueue();
+  Settle();
 }
 int Player::CurrentFrame() const { return rt_ ? std::max(0, rt_->root().frame) : 0; }
 bool Player::IsPlaying() const { return rt_ && rt_->root().playing; }
@@ -138,7 +153,30 @@ void Player::SetLoop(bool loop) {
   loop_ = loop;
   if (rt_) rt_->loop = loop;
 }
-void Player::Tick() { if (rt_) rt_->Tick(); }
+void Player::Tick() {
+  if (!rt_) return;
+  rt_->Tick();
+  Settle();
+}
+
+void Player::Settle() {
+  sound_->Settle();
+  sound_->RefreshTransforms();
+}
+
+void Player::EnableSound(bool on) { sound_->SetEnabled(on); }
+bool Player::SoundEnabled() const { return sound_->Enabled(); }
+
+void Player::MixAudio(int16_t* out, int frames) {
+  if (frames > 0) mixer_->Mix(out, static_cast<size_t>(frames));
+}
+
+void Player::SetAudioLatency(int frames) { sound_->SetOutputDelay(static_cast<uint32_t>(std::max(frames, 0))); }
+
+int Player::FramesDue(int clockFrames) {
+  if (!rt_) return clockFrames;
+  return sound_->FramesDue(clockFrames, FrameRate());
+}
 
 void Player::Render(uint8_t* bgra, int width, int height, int stride) {
   SetViewSize(width, height);
@@ -164,18 +202,21 @@ void Player::MouseMove(int x, int y) {
   double sx = x + 0.5, sy = y + 0.5;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseMove(sx, sy);
+  Settle();
 }
 void Player::MouseDown(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
   double sx = x + 0.5, sy = y + 0.5;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, true);
+  Settle();
 }
 void Player::MouseUp(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
   double sx = x + 0.5, sy = y + 0.5;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, false);
+  Settle();
 }
 
 void Player::SetFontProvider(std::shared_ptr<FontProvider> provider) { fontProvider_ = std::move(provider); }

@@ -15,7 +15,14 @@
 // shown and the movie is playing; a refused movie has no frames and draws only its
 // background colour (white when not even that could be read).
 //
-// Everything runs on the caller's thread; calls must not overlap.
+// Sound (off by default): p.EnableSound(true); the host's audio thread calls
+// p.MixAudio(buf, n) for the samples it sends to the device, and the frame timer asks
+// p.FramesDue(n) how many of the n frames its clock counted are to run (a stream sound
+// paces the movie as it does in Flash Player).
+//
+// Everything runs on the caller's thread; calls must not overlap, except MixAudio, which
+// may come from another thread at any time (it locks the mixer only). A host stops its
+// audio thread before it destroys the Player.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +38,8 @@ class Clock;
 class Movie;
 class Runtime;
 class Renderer;
+class Mixer;
+class MovieSound;
 class FontProvider;
 class FontLibrary;
 
@@ -121,6 +130,25 @@ class Player {
   void TextControl(const std::string& command);
   void SetClipboardText(const std::string& utf8);
 
+  // ---- sound. The movie's sounds (frame and button event sounds, the stream sounds of
+  // timelines) mixed to 44.1 kHz stereo 16-bit. Off: nothing is decoded or started, and
+  // frames follow the host's clock alone.
+  static constexpr int kAudioRate = 44100;
+  void EnableSound(bool on);
+  bool SoundEnabled() const;
+  // Writes the next `frames` sample frames (2 * frames values: left, right) and moves the
+  // sound on by them. Silence when nothing plays.
+  void MixAudio(int16_t* out, int frames);
+  // How many Tick()s are due. `clockFrames`: the frame intervals the host's clock counted.
+  // While a stream sound plays (and the host mixes), the sound decides instead: the frame
+  // whose part of the sound is being heard is the one to show, so 0 while the sound is
+  // still in the current frame, several when drawing fell behind (the host runs them all
+  // and draws once, so that picture and sound stay together).
+  int FramesDue(int clockFrames);
+  // How many sample frames the host holds between MixAudio and the speaker (its device
+  // buffers): the stream sound reads that far ahead, and frames follow what is heard.
+  void SetAudioLatency(int frames);
+
   // ---- fonts. Text in fonts the movie does not embed is drawn with the system's fonts
   // that `provider` finds (lumadex::fonts::SystemFontProvider() gives the machine's);
   // without one, with the engine's own small font (ASCII only). Set it before loading:
@@ -156,7 +184,10 @@ class Player {
 
  private:
   void Reset();
+  void Settle();
   PlayerStatus status_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<MovieSound> sound_;
   std::shared_ptr<const Movie> movie_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;

@@ -179,6 +179,10 @@ class ActionWriter {
   // with (popped object) { block }
   ActionWriter& With(const ActionWriter& block);
 
+  // Calls: the arguments are pushed first, last argument first.
+  ActionWriter& CallMethod(int args) { return PushInt(args).Op(0x52); }   // pops name, object
+  ActionWriter& CallFunction(int args) { return PushInt(args).Op(0x3D); } // pops name
+
   // Convenience: trace(text).
   ActionWriter& TraceString(const std::string& s) { return PushString(s).Trace(); }
   // The bytecode without the End action (for blocks inside other code).
@@ -303,6 +307,16 @@ class MovieWriter {
   uint16_t DefineText(const Rect& bounds, const Matrix& m, const std::vector<TextRecordSpec>& recs, bool alpha);
   uint16_t DefineEditText(const EditTextSpec& e);
 
+  // Sounds (SwfWriterSound.cpp). `data` is the codec's data as the tag holds it (MP3:
+  // from the seek-samples field on, see Mp3SoundData).
+  uint16_t DefineSound(const swf::SoundFormatInfo& f, uint32_t sampleCount, const std::vector<uint8_t>& data);
+  void StartSound(uint16_t soundId, const swf::SoundInfo& info = {});
+  void SoundStreamHead(const swf::SoundFormatInfo& f, uint16_t samplesPerBlock, int16_t latencySeek = 0,
+                       bool v2 = true);
+  void SoundStreamBlock(const std::vector<uint8_t>& data);
+  // Sounds of a button's transitions: over to up, up to over, over to down, down to over.
+  void DefineButtonSound(uint16_t buttonId, const std::vector<std::pair<uint16_t, swf::SoundInfo>>& sounds);
+
   // The complete file; `compress` writes CWS.
   std::vector<uint8_t> Finish(bool compress = false);
 
@@ -320,5 +334,26 @@ class MovieWriter {
   uint16_t nextId_ = 1;
   std::vector<Stream> streams_{1};
 };
+
+// ------------------------------------------------------------------ sound data
+
+// 16-bit little-endian PCM bytes of interleaved samples.
+std::vector<uint8_t> PcmBytes(const std::vector<int16_t>& samples);
+// The format's ADPCM: `bits` 2..5 per sample, packets of 4096 samples per channel.
+std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples, int channels, int bits);
+
+// MP3 frames (Layer III) found in a byte string, with the samples each holds.
+struct Mp3Frame {
+  size_t offset = 0, size = 0;
+  int samples = 0;          // per channel: 1152 (MPEG-1) or 576
+  int rate = 0;
+  bool stereo = false;
+};
+std::vector<Mp3Frame> ParseMp3Frames(const std::vector<uint8_t>& mp3);
+// DefineSound data of an MP3: seek samples, then the frames.
+std::vector<uint8_t> Mp3SoundData(const std::vector<uint8_t>& mp3, int16_t seekSamples = 0);
+// SoundStreamBlock bodies for an MP3 played along frames of `frameRate`: each block holds
+// the frames whose samples fall into its movie frame (sample count and seek samples first).
+std::vector<std::vector<uint8_t>> Mp3StreamBlocks(const std::vector<uint8_t>& mp3, double frameRate);
 
 }  // namespace lumadex::swfwriter

@@ -52,12 +52,21 @@ int RunInfo(const Args& args) {
     const char* name = swf::TagName(code);
     std::printf("  %3u %-30s %6d%s\n", code, *name ? name : "(unknown)", t.seen, t.supported ? "" : "  not supported");
   }
+  if (!m->soundFormats.empty()) {
+    std::printf("sounds:\n");
+    for (const auto& [format, count] : m->soundFormats)
+      std::printf("  %-34s %6d%s\n", swf::SoundFormatName(format), count,
+                  swf::SoundFormatSupported(format) ? "" : "  not supported (silent)");
+  }
   std::string missing;
   for (const auto& [code, t] : m->tags) {
     if (t.supported) continue;
     const char* name = swf::TagName(code);
     missing += (missing.empty() ? "" : ", ") + (*name ? std::string(name) : "tag " + std::to_string(code));
   }
+  for (const auto& [format, count] : m->soundFormats)
+    if (!swf::SoundFormatSupported(format))
+      missing += (missing.empty() ? "" : ", ") + std::string(swf::SoundFormatName(format)) + " sound";
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
   PrintMissingCalls(*m);
   return 0;
@@ -66,12 +75,12 @@ int RunInfo(const Args& args) {
 const CommandRegistrar kInfo({"info", "describe a Flash movie and what of it cannot be played",
                               "Usage: lumadex info MOVIE.swf\n"
                               "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
-                              "background, every tag it contains with its count, the tags that the built-in\n"
-                              "player skips, and why the movie is refused if it cannot be played at all\n"
-                              "(LZMA-compressed movies and ActionScript 3 movies). For movies with\n"
-                              "ActionScript 1 or 2 it lists the functions, methods and classes their\n"
-                              "scripts call that the built-in player does not provide. A file that is no\n"
-                              "SWF movie is an error.\n",
+                              "background, every tag it contains with its count, its sounds by codec, the\n"
+                              "tags and sound codecs (Nellymoser, Speex) that the built-in player skips, and\n"
+                              "why the movie is refused if it cannot be played at all (LZMA-compressed\n"
+                              "movies and ActionScript 3 movies). For movies with ActionScript 1 or 2 it\n"
+                              "lists the functions, methods and classes their scripts call that the\n"
+                              "built-in player does not provide. A file that is no SWF movie is an error.\n",
                               RunInfo});
 
 }  // namespace

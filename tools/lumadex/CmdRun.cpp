@@ -5,7 +5,10 @@
 #include <sstream>
 #include <string>
 
+#include <memory>
+
 #include "base/Text.h"
+#include "player/swf/AudioRecorder.h"
 #include "player/swf/Player.h"
 #include "tools/headless/Headless.h"
 #include "tools/lumadex/Command.h"
@@ -15,13 +18,16 @@ namespace lumadex {
 namespace {
 
 int RunRun(const Args& args) {
-  std::string movie, inputPath, storage;
+  std::string movie, inputPath, audioPath, storage;
   int frames = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--frames") {
       if (i + 1 >= args.size() || (frames = base::StrToIntDef(args[++i], 0)) < 1)
         return Fail("run: --frames needs a number from 1 up");
+    } else if (a == "--audio") {
+      if (i + 1 >= args.size()) return Fail("run: --audio needs a file name");
+      audioPath = args[++i];
     } else if (a == "--input") {
       if (i + 1 >= args.size()) return Fail("run: --input needs a file name");
       inputPath = args[++i];
@@ -53,20 +59,30 @@ int RunRun(const Args& args) {
     std::fputc('\n', stdout);
   };
   swf::Player player;
+  // With --audio the movie's sounds play: each frame adds its time span of the mix.
+  std::unique_ptr<swf::AudioRecorder> recorder;
+  if (!audioPath.empty()) {
+    recorder = std::make_unique<swf::AudioRecorder>(player);
+    options.afterFrame = [&](int) { recorder->FrameRan(); };
+  }
   if (!storage.empty()) player.SetStorageFolder(storage);
   headless::RunResult r = headless::Run(player, movie, options);
   if (!r.loaded) return Fail("run: '" + movie + "' cannot be played: " + r.refusal);
   std::fflush(stdout);
+  if (recorder && !recorder->WriteWav(audioPath)) return Fail("run: cannot write '" + audioPath + "'");
   return 0;
 }
 
 const CommandRegistrar reg(
     {"run", "Play a Flash movie without a window and print what its scripts trace",
-     "Usage: lumadex run MOVIE.swf [--frames N] [--input EVENTS.json] [--storage DIR]\n"
+     "Usage: lumadex run MOVIE.swf [--frames N] [--input EVENTS.json] [--audio OUT.wav]\n"
+     "                  [--storage DIR]\n"
      "Plays the movie with the built-in player, without drawing, and prints the text of\n"
      "every trace() call of its scripts, one line each, as it happens.\n\n"
      "Options:\n"
      "  --frames N          the number of frames to play, from 1 (default 1)\n"
+     "  --audio OUT.wav     plays the movie's sounds and writes what the player mixed as a\n"
+     "                      44.1 kHz stereo 16-bit WAV file, 1 / frame rate per frame\n"
      "  --input EVENTS.json mouse and keyboard input: a JSON list of events such as\n"
      "                      {\"type\": \"MouseDown\", \"pos\": [20, 30], \"btn\": \"Left\"},\n"
      "                      {\"type\": \"KeyDown\", \"key\": \"Enter\"}, {\"type\": \"TextInput\",\n"

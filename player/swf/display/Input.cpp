@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "player/swf/display/Runtime.h"
+#include "player/swf/sound/MovieSound.h"
 #include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
@@ -165,6 +166,7 @@ Instance* Runtime::FindMouseTarget(Instance& clip, const Matrix& parentWorld, do
 // A button's children are the characters of its current state's records; those that stay
 // from one state to the next keep running (sprites in buttons animate).
 void Runtime::SetButtonState(Instance& b, int state) {
+  if (sound && b.buttonState != state) sound->ButtonStateChanged(b, b.buttonState, state);
   b.buttonState = state;
   const uint8_t bit = state == 0 ? 0x01 : state == 1 ? 0x02 : 0x04;
   auto* def = static_cast<const ButtonDef*>(b.def);

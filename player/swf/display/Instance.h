@@ -75,6 +75,8 @@ class Instance : public avm1::Object {
   // Text fields: the field (text, formats, layout), and the variable's value last shown.
   std::shared_ptr<TextField> field;
   std::string text;
+  // Sound(clip): the volume and transform of the sounds this clip and those inside it play.
+  SoundControl soundControl;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it

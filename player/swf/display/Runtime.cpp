@@ -6,6 +6,7 @@
 #include "player/swf/avm1/Interpreter.h"
 #include "player/swf/avm1/builtins/Builtins.h"
 #include "player/swf/display/TextBinding.h"
+#include "player/swf/sound/MovieSound.h"
 
 namespace lumadex::swf {
 
@@ -63,6 +64,11 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
   t.Mark(pressed_);
   t.Mark(drag_.clip);
   focusRect.Trace(t);
+  if (sound) sound->Trace(t);
+}
+
+void Runtime::StopAllSounds() {
+  if (sound) sound->StopAll();
 }
 
 int Runtime::VersionOf(const Instance* i) const {
@@ -105,6 +111,8 @@ void Runtime::Tick() {
   ++tick_;
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
+  // Sounds that ended since the last frame tell their Sound objects first.
+  avm1::QueueSoundEvents(*vm_);
   // Every timeline, newest first; those made during this pass wait for the next frame.
   size_t n = execList_.size();
   for (size_t k = n; k-- > 0;) {
@@ -134,6 +142,16 @@ void Runtime::QueueMethod(Instance* clip, const std::string& name) {
   Queued q;
   q.clip = clip;
   q.method = name;
+  queue_.push_back(std::move(q));
+}
+
+void Runtime::QueueCall(avm1::Object* self, Value fn, std::string method, std::vector<Value> args) {
+  if (!self) return;
+  Queued q;
+  q.self = self;
+  q.fn = fn;
+  q.method = std::move(method);
+  q.args = std::move(args);
   queue_.push_back(std::move(q));
 }
 

@@ -25,6 +25,7 @@ namespace avm1 {
 struct Activation;
 }
 class FontLibrary;
+class MovieSound;
 
 // onClipEvent flags.
 enum ClipEvent : uint32_t {
@@ -158,7 +159,8 @@ class Runtime : public avm1::Host {
   void StopDrag();
   Instance* DragTarget() const { return drag_.clip; }
   void GetUrl(const std::string& url, const std::string& target, int method, Instance* from);
-  void StopAllSounds() {}
+  // Every sound stops (the StopAllSounds action, stopAllSounds()).
+  void StopAllSounds();
   // The fonts text fields are laid out with (the Player sets them before Start).
   std::shared_ptr<FontLibrary> fonts;
   std::string movieUrl;                 // the movie's address (_url)
@@ -181,11 +183,18 @@ class Runtime : public avm1::Host {
   std::string qualityName = "HIGH";
   avm1::Value focusRect;
   double soundBufTime = 5;
+  // The movie's sounds (frame, stream and button sounds, the Sound class); null: silent.
+  MovieSound* sound = nullptr;
+  // Sound() without a clip: the volume and transform of every sound of the movie.
+  SoundControl globalSound;
 
   // ---- the action queue and events.
   void QueueActions(Instance* clip, const avm1::Code& code);
   // Calls clip's method `name` (onEnterFrame, onPress, ...) when the queue runs.
   void QueueMethod(Instance* clip, const std::string& name);
+  // Calls `fn`, or when it is no function `self`'s method `method`, on `self` when the
+  // queue runs: the events of script objects (a Sound's onLoad, onSoundComplete, ...).
+  void QueueCall(avm1::Object* self, avm1::Value fn, std::string method, std::vector<avm1::Value> args = {});
   void FireClipEvent(Instance& clip, uint32_t event, const char* method);
   // Registers intervals and timeouts (setInterval, setTimeout); ids from 1.
   int AddTimer(avm1::Object* target, avm1::Value fn, std::string method, double ms, std::vector<avm1::Value> args,

@@ -8,6 +8,7 @@
 #include "player/swf/avm1/Interpreter.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/display/TextBinding.h"
+#include "player/swf/sound/MovieSound.h"
 
 namespace lumadex::swf {
 
@@ -60,7 +61,7 @@ avm1::Object* Runtime::ProtoFor(const Character* def) {
 }
 
 Instance* Runtime::NewInstance(const Character* def, Instance* parent, int depth) {
-  if (parent && parent->nesting + 1 > kMaxNesting) return nullptr;
+  if ((def && def->kind == CharKind::kSound) || (parent && parent->nesting + 1 > kMaxNesting)) return nullptr;
   auto* i = heap_.New<Instance>(this, ProtoFor(def));
   i->def = def;
   i->parent = parent;
@@ -120,8 +121,10 @@ void Runtime::RunFrameTags(Instance& clip, int f, bool actions) {
           QueueActions(&clip, t.actions);
         }
         break;
+      case ControlTag::kStartSound: break;  // the sound layer starts it (FrameEntered)
     }
   }
+  if (actions && sound) sound->FrameEntered(clip, f);
 }
 
 void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
@@ -227,6 +230,7 @@ void Runtime::Rebuild(Instance& clip, int target) {
   }
   for (const ControlTag& t : clip.timeline->frames[static_cast<size_t>(target)].tags)
     if (t.kind == ControlTag::kDoAction && !t.initAction) QueueActions(&clip, t.actions);
+  if (sound) sound->FrameEntered(clip, target);
 }
 
 void Runtime::Goto(Instance& clip, int frame, bool play) {

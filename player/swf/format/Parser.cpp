@@ -16,8 +16,6 @@ constexpr int kMaxSpriteNesting = 8;
 // Cap for inflated CWS bodies: far above any real movie, low enough not to exhaust memory.
 constexpr size_t kMaxInflated = 256u << 20;
 
-constexpr uint16_t T(TagCode c) { return static_cast<uint16_t>(c); }
-
 uint32_t ReadFilters(Reader& r) {
   uint32_t n = r.U8();
   for (uint32_t i = 0; i < n && !r.Overrun(); ++i) {
@@ -102,7 +100,7 @@ void Parser::ParseTimeline(const uint8_t* data, size_t size, Timeline& tl, int l
     if (m_.refused && level == 0 && refuseStops_) break;
   }
   if (!ended && level == 0) m_.truncated = true;
-  if (!frame.tags.empty()) tl.frames.push_back(std::move(frame));
+  if (!frame.tags.empty() || frame.streamBlock) tl.frames.push_back(std::move(frame));
 }
 
 void Parser::Define(std::shared_ptr<Character> c, uint16_t id) {
@@ -209,6 +207,11 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       }
       break;
     }
+    case TagCode::kDefineSound: ParseDefineSound(t); break;
+    case TagCode::kStartSound: case TagCode::kStartSound2: ParseStartSound(t, code == TagCode::kStartSound2, frame); break;
+    case TagCode::kSoundStreamHead: case TagCode::kSoundStreamHead2: ParseStreamHead(t, tl); break;
+    case TagCode::kSoundStreamBlock: ParseStreamBlock(t, tl, frame); break;
+    case TagCode::kDefineButtonSound: ParseButtonSound(t); break;
     case TagCode::kJpegTables: m_.jpegTables.assign(t.Here(), t.Here() + t.Left()); break;
     case TagCode::kDefineBits: case TagCode::kDefineBitsJpeg2: case TagCode::kDefineBitsJpeg3:
     case TagCode::kDefineBitsJpeg4: ParseBitsJpeg(t, code); break;

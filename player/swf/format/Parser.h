@@ -40,6 +40,12 @@ class Parser {
   // Timeline and control tags (Parser.cpp).
   void ParsePlace(Reader& t, bool v3, Frame& frame);
   void ParseButton(Reader& t, bool v2);
+  // Sounds (ParseSound.cpp).
+  void ParseDefineSound(Reader& t);
+  void ParseStartSound(Reader& t, bool v2, Frame& frame);
+  void ParseStreamHead(Reader& t, Timeline& tl);
+  void ParseStreamBlock(Reader& t, Timeline& tl, Frame& frame);
+  void ParseButtonSound(Reader& t);
   // Bitmaps (ParseBitmap.cpp).
   void ParseBitsJpeg(Reader& t, TagCode code);
   void ParseBitsLossless(Reader& t, TagCode code);

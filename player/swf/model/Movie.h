@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "player/swf/model/Sound.h"
 #include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
@@ -78,7 +79,7 @@ struct Shape {
 
 // ------------------------------------------------------------------ characters
 
-enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText };
+enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText, kSound };
 
 struct Character {
   explicit Character(CharKind k) : kind(k) {}
@@ -124,21 +125,24 @@ struct PlaceTag {
 };
 
 struct ControlTag {
-  enum Kind : uint8_t { kPlace, kRemove, kDoAction, kBackground } kind = kPlace;
+  enum Kind : uint8_t { kPlace, kRemove, kDoAction, kBackground, kStartSound } kind = kPlace;
   PlaceTag place;          // kPlace
   uint16_t depth = 0;      // kRemove
   ActionBlock actions;     // kDoAction
   bool initAction = false; // DoInitAction: runs once per movie, before frame actions
   uint16_t initSprite = 0; // DoInitAction: the sprite it initialises
   Rgba color;              // kBackground
+  SoundStart sound;        // kStartSound
 };
 
 struct Frame {
   std::vector<ControlTag> tags;
+  StreamBlock streamBlock;  // this frame's part of the timeline's stream sound, if any
 };
 
 struct Timeline {
   std::vector<Frame> frames;
+  StreamHead stream;                   // the stream sound that plays along the frames
   std::map<std::string, int> labels;   // label -> 0-based frame; lookup ignores case
   int FindLabel(const std::string& label) const;
 };
@@ -161,11 +165,19 @@ struct ButtonCondAction {
   ActionBlock actions;
 };
 
+// A sound that a button plays when its state changes (DefineButtonSound).
+struct ButtonSound {
+  uint16_t soundId = 0;                // 0: none
+  SoundInfo info;
+};
+
 struct ButtonDef : Character {
   ButtonDef() : Character(CharKind::kButton) {}
   std::vector<ButtonRecord> records;
   std::vector<ButtonCondAction> actions;
   bool trackAsMenu = false;
+  // By transition: 0 over to up, 1 up to over, 2 over to down, 3 down to over.
+  ButtonSound sounds[4];
 };
 
 // Decoded on first use by the renderer; the definition keeps the encoded data.
@@ -179,6 +191,14 @@ struct BitmapDef : Character {
   uint16_t width = 0, height = 0;
   uint16_t colorTableSize = 0;
   bool hasAlpha = false;               // DefineBitsLossless2
+};
+
+// An event sound; the data is kept encoded (MP3: from the seek-samples field on).
+struct SoundDef : Character {
+  SoundDef() : Character(CharKind::kSound) {}
+  SoundFormatInfo format;
+  uint32_t sampleCount = 0;            // per channel, as the file declares it
+  std::vector<uint8_t> data;
 };
 
 struct Glyph {
@@ -281,6 +301,7 @@ class Movie {
   // The id exported under `name` (any case); 0 when none.
   uint16_t ExportedId(const std::string& name) const;
   std::map<uint16_t, TagCount> tags;   // by tag code, every tag seen at any level
+  std::map<SoundFormat, int> soundFormats;  // sounds and streams by codec, at any level
 
   const Character* Find(uint16_t id) const {
     auto it = dictionary.find(id);

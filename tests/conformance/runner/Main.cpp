@@ -20,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "player/swf/AudioRecorder.h"
 #include "player/swf/Clock.h"
 #include "player/swf/Player.h"
 #include "tests/conformance/runner/Judge.h"
@@ -165,7 +167,12 @@ Outcome RunCase(const Options& o, const Case& c) {
     }
   } storage;
   player.SetStorageFolder(storage.dir);
+  // Cases played with sound mix each frame's time span, so that sounds end (and tell
+  // their scripts) as the frames pass.
+  std::unique_ptr<swf::AudioRecorder> audio;
+  if (toml.At("player_options").At("with_audio").Bool(false)) audio = std::make_unique<swf::AudioRecorder>(player);
   run.afterFrame = [&](int frame) {
+    if (audio) audio->FrameRan();
     for (auto& s : shots) {
       if (s.frame != frame) continue;
       int w = player.StageWidth(), h = player.StageHeight();

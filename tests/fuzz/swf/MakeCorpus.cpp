@@ -1,7 +1,9 @@
 // Writes the fuzzers' seed movies: one small movie per feature, so that mutations start
 // from every tag parser and every drawing path. Run: make_swf_corpus OUT_DIR
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,8 @@ ShapeBuilder Box(Rgba c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_swf_corpus OUT_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_swf_corpus OUT_DIR [SOUND_OUT_DIR]\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -169,6 +171,62 @@ int main(int argc, char** argv) {
     w.Place(2, w.DefineEditText(secret), Matrix::Translate(0, 300));
     w.ShowFrame();
     Save(dir, "text-fields", w.Finish(true));
+  }
+  {
+    // Sounds: event sounds of each codec with the SoundInfo fields, a stream, a button's.
+    namespace swf = lumadex::swf;
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 600; ++i) tone.push_back(static_cast<int16_t>(9000 * std::sin(i * 0.2)));
+    std::ifstream mf(std::string(LUMADEX_SOUND_DATA) + "/tone1000-22k-mono.mp3", std::ios::binary);
+    std::vector<uint8_t> mp3((std::istreambuf_iterator<char>(mf)), std::istreambuf_iterator<char>());
+    auto frames = ParseMp3Frames(mp3);
+    if (frames.size() > 4) mp3.resize(frames[4].offset);  // four frames are enough
+    const swf::SoundFormatInfo pcm{swf::SoundFormat::kPcmLittle, 1, true, false},
+        adpcm{swf::SoundFormat::kAdpcm, 2, true, true}, mpeg{swf::SoundFormat::kMp3, 2, true, false};
+    MovieWriter w(8, 48, 32, 12);
+    uint16_t a = w.DefineSound(pcm, 600, PcmBytes(tone));
+    uint16_t b = w.DefineSound(adpcm, 300, EncodeAdpcm(tone, 2, 3));
+    uint16_t c = w.DefineSound(mpeg, 2304, Mp3SoundData(mp3, 10));
+    swf::SoundInfo info;
+    info.hasIn = info.hasOut = true;
+    info.inPoint = 100;
+    info.outPoint = 900;
+    info.loops = 3;
+    info.envelope = {{0, 0, 32768}, {500, 32768, 0}};
+    uint16_t shape = w.DefineShape(Box({0, 0, 255, 255}));
+    uint16_t button = w.DefineButton2({{0x0f, shape, 1, {}, {}}}, {});
+    w.DefineButtonSound(button, {{a, {}}, {b, info}, {c, {}}, {0, {}}});
+    w.Place(1, button);
+    w.SoundStreamHead(mpeg, 1837, 5);
+    auto blocks = Mp3StreamBlocks(mp3, 12);
+    for (size_t f = 0; f < 4; ++f) {
+      if (f == 0) w.StartSound(a, info);
+      if (f == 1) w.StartSound(b);
+      if (f == 2) w.StartSound(c);
+      if (f == 3) {
+        swf::SoundInfo stop;
+        stop.stop = true;
+        w.StartSound(a, stop);
+      }
+      if (f < blocks.size()) w.SoundStreamBlock(blocks[f]);
+      w.ShowFrame();
+    }
+    Save(dir, "sounds", w.Finish());
+    if (argc == 3) {
+      // Decoder seeds: a format byte, a sample count (4 bytes), the codec's data.
+      auto seed = [&](const std::string& name, const swf::SoundFormatInfo& f, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> b{static_cast<uint8_t>(static_cast<uint8_t>(f.format) << 4 | f.rateCode << 2 |
+                                                    f.is16Bit << 1 | f.stereo),
+                               0, 2, 0, 0};
+        b.insert(b.end(), data.begin(), data.end());
+        std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+      };
+      seed("pcm", pcm, PcmBytes(tone));
+      seed("adpcm2", {swf::SoundFormat::kAdpcm, 1, true, false}, EncodeAdpcm(tone, 1, 2));
+      seed("adpcm5", adpcm, EncodeAdpcm(tone, 2, 5));
+      seed("mp3", mpeg, Mp3SoundData(mp3));
+    }
   }
   return 0;
 }

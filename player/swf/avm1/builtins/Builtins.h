@@ -36,6 +36,11 @@ void InstallXml(Vm& vm);
 void InstallLoadVars(Vm& vm);
 void InstallSharedObject(Vm& vm);
 void InstallColor(Vm& vm);
+void InstallSound(Vm& vm);
+
+// Queues onSoundComplete for the Sound objects whose sounds came to their end (the
+// runtime calls it as each frame begins).
+void QueueSoundEvents(Vm& vm);
 
 // Writes every shared object the movie opened back to its file (when the movie closes).
 void FlushSharedObjects(Vm& vm);

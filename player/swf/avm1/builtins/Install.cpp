@@ -43,6 +43,7 @@ void InstallBuiltins(Vm& vm) {
   InstallLoadVars(vm);
   InstallSharedObject(vm);
   InstallColor(vm);
+  InstallSound(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
