@@ -13,8 +13,10 @@
 
 namespace lumadex::swf {
 
-struct FlatShape;
-struct Target;
+struct Compositor;
+struct CoverCache;
+class FillPainter;
+class FlatCache;
 
 class Renderer {
  public:
@@ -38,19 +40,17 @@ class Renderer {
   static const FontDef& FallbackFont();
 
  private:
-  struct Ctx;
-  void DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx);
-  void DrawInstance(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
-  void DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx);
-  void DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx);
-  void DrawEditText(Ctx& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
-  void DrawGlyph(Ctx& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
-  const FlatShape& Flatten(const Shape& s, double scale);
+  void DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx);
+  void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  // RenderText.cpp
+  void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
+  void DrawEditText(Compositor& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
+  void DrawGlyph(Compositor& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
   // Replays the coverage of a shape's style drawn at the same place in the frame before,
   // or arranges for this drawing to be recorded; EndCoverage after painting.
-  void UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m);
-  void EndCoverage(Ctx& c);
-  void ForgetCoverage(const Shape* s);
+  void UseCoverage(Compositor& c, const Shape& s, int style, const Matrix& m);
+  void EndCoverage(Compositor& c);
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
@@ -59,26 +59,19 @@ class Renderer {
 
   std::shared_ptr<const Movie> movie_;
   uint64_t frame_ = 0;
-  struct FlatEntry;
-  std::unordered_map<const Shape*, std::vector<std::unique_ptr<FlatEntry>>> flat_;
+  std::unique_ptr<FlatCache> flat_;
   struct MorphEntry;
   std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
   std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
   std::vector<std::vector<uint8_t>> maskPool_;
   // The rasteriser and span buffers live across frames, so drawing allocates nothing.
-  std::unique_ptr<Ctx> ctx_;
-  struct Ramp;
-  std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
-  uint64_t rampSerial_ = 0;
+  std::unique_ptr<Compositor> ctx_;
+  std::unique_ptr<FillPainter> painter_;
   bool reuse_ = true;
   uint64_t lastSignature_ = 0;     // of the last frame drawn
   int lastW_ = 0, lastH_ = 0;
   bool kept_ = false;              // lastFrame_ holds that frame
   std::vector<uint8_t> lastFrame_;
-  // Bitmap fills that stay put are resampled once into device pixels and then copied.
-  struct SpanCache;
-  std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
-  struct CoverCache;
   std::unique_ptr<CoverCache> cover_;
 };
 
