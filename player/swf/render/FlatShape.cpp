@@ -127,6 +127,55 @@ void FlattenShape(const Shape& s, double tolerance, FlatShape& out) {
   BuildLines(s, tolerance, out);
 }
 
+namespace {
+
+// Winding number of the closed contours around (x, y), counting upward crossings to the
+// right as +1 and downward ones as -1.
+int Winding(const std::vector<FlatContour>& contours, double x, double y) {
+  int w = 0;
+  for (const auto& c : contours) {
+    const auto& p = c.pts;
+    const size_t n = p.size() / 2;
+    if (n < 2) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i + 1) % n;  // the rasteriser closes every contour
+      const double x0 = p[2 * i], y0 = p[2 * i + 1], x1 = p[2 * j], y1 = p[2 * j + 1];
+      if ((y0 <= y) == (y1 <= y)) continue;
+      const double xc = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+      if (xc > x) w += y1 > y0 ? 1 : -1;
+    }
+  }
+  return w;
+}
+
+bool NearPolyline(const Polyline& pl, double x, double y, double half) {
+  const auto& p = pl.pts;
+  const double h2 = half * half;
+  for (size_t i = 0; i + 3 < p.size(); i += 2) {
+    const double ax = p[i], ay = p[i + 1], bx = p[i + 2], by = p[i + 3];
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = ax + t * dx - x, ey = ay + t * dy - y;
+    if (ex * ex + ey * ey <= h2) return true;
+  }
+  if (p.size() == 2) return (p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y) <= h2;
+  return false;
+}
+
+}  // namespace
+
+bool FlatShapeHit(const Shape& s, const FlatShape& f, double x, double y, double minHalfWidth) {
+  for (const auto& contours : f.fills)
+    if (Winding(contours, x, y) != 0) return true;
+  for (size_t k = 0; k < f.lines.size() && k < s.lines.size(); ++k) {
+    const double half = std::max(s.lines[k].width / 2.0, minHalfWidth);
+    for (const auto& pl : f.lines[k])
+      if (NearPolyline(pl, x, y, half)) return true;
+  }
+  return false;
+}
+
 const FlatShape& FlatCache::Get(const Shape& s, double scale, uint64_t frame) {
   int bucket = ScaleBucket(scale);
   auto& list = map_[&s];
