@@ -34,7 +34,7 @@ void ApplyFields(PlaceState& s, const PlaceTag& p) {
   if (p.hasRatio) s.ratio = p.ratio;
   if (p.hasName) s.name = p.name;
   if (p.hasClipDepth) s.clipDepth = p.clipDepth;
-  if (p.hasBlend) s.blendMode = p.blendMode;
+  ApplyPlaceEffects(s.effects, p);
   if (p.hasVisible) s.visible = p.visible;
 }
 
@@ -470,6 +470,7 @@ void Runtime::SetButtonState(Instance& b, int state) {
     inst->place.charId = r->charId;
     inst->place.matrix = r->matrix;
     inst->place.cx = r->cx;
+    inst->place.effects = ButtonRecordEffects(*r);
     b.children[d] = inst;
     InitTimeline(*inst);
   }

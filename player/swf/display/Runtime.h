@@ -66,7 +66,7 @@ struct PlaceState {
   uint16_t ratio = 0;
   std::string name;
   uint16_t clipDepth = 0;
-  uint8_t blendMode = 0;
+  DisplayEffects effects;               // filters, blend mode, caching, ...
   bool visible = true;
   std::vector<PlaceTag::ClipAction> clipActions;
 };
@@ -114,6 +114,7 @@ class Runtime {
   void Goto(Instance& clip, int frame, bool play);
   bool loop = true;
   Rgba background;
+  Quality quality = Quality::kHigh;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
 

@@ -40,6 +40,10 @@ class Parser {
   // Timeline and control tags (Parser.cpp).
   void ParsePlace(Reader& t, bool v3, Frame& frame);
   void ParseButton(Reader& t, bool v2);
+  // Display effects (ParseEffects.cpp). A filter list that cannot be read to its end
+  // keeps the filters before the fault and leaves the reader at the end.
+  static bool ReadFilterList(Reader& r, std::vector<Filter>& out);
+  void ParseScalingGrid(Reader& t);
   // Bitmaps (ParseBitmap.cpp).
   void ParseBitsJpeg(Reader& t, TagCode code);
   void ParseBitsLossless(Reader& t, TagCode code);

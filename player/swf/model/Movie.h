@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "player/swf/model/Effects.h"
 #include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
@@ -100,12 +101,12 @@ struct MorphDef : Character {
 
 using ActionBlock = std::shared_ptr<const std::vector<uint8_t>>;
 
-// Filters are parsed so that their sizes are known; drawing them is not done yet.
 struct PlaceTag {
   uint16_t depth = 0;
   bool move = false;                 // PlaceObject2/3 "modify the object at depth"
   bool hasChar = false, hasMatrix = false, hasCx = false, hasRatio = false, hasName = false,
-       hasClipDepth = false, hasBlend = false, hasVisible = false;
+       hasClipDepth = false, hasBlend = false, hasVisible = false, hasFilters = false, hasCache = false,
+       hasOpaqueBackground = false;
   uint16_t charId = 0;
   Matrix matrix;
   CxForm cx;
@@ -114,7 +115,9 @@ struct PlaceTag {
   uint16_t clipDepth = 0;
   uint8_t blendMode = 0;
   bool visible = true;
-  uint32_t filterCount = 0;
+  std::vector<Filter> filters;
+  bool cacheAsBitmap = false;
+  Rgba opaqueBackground;
   // onClipEvent handlers: event flags and the action bytes.
   struct ClipAction {
     uint32_t events = 0;
@@ -153,6 +156,7 @@ struct ButtonRecord {
   Matrix matrix;
   CxForm cx;
   uint8_t blendMode = 0;
+  std::vector<Filter> filters;
 };
 
 struct ButtonCondAction {
@@ -258,6 +262,7 @@ class Movie {
   std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary;
   std::vector<uint8_t> jpegTables;
   std::map<uint16_t, TagCount> tags;   // by tag code, every tag seen at any level
+  std::unordered_map<uint16_t, Rect> scalingGrids;  // DefineScalingGrid, by character
 
   const Character* Find(uint16_t id) const {
     auto it = dictionary.find(id);
