@@ -57,6 +57,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   if (trace_) rt_->SetTraceSink(trace_);
   renderer_ = std::make_unique<Renderer>(movie_);
   renderer_->SetReuseFrames(reuse_);
+  rt_->quality = quality_;
   status_.readyState = 4;
   rt_->Start();
   return true;
@@ -121,6 +122,11 @@ void Player::Render(uint8_t* bgra, int width, int height, int stride) {
     return;
   }
   renderer_->Render(*rt_, bgra, width, height, stride);
+}
+
+void Player::SetQuality(Quality q) {
+  quality_ = q;
+  if (rt_) rt_->quality = q;
 }
 
 void Player::SetFrameReuse(bool on) {

@@ -33,6 +33,46 @@ struct Compositor {
   std::vector<uint32_t> colors;
   CoverageRecord* record = nullptr;         // the sweep is written into it as well
   const CoverageRecord* replay = nullptr;   // the sweep comes from it, not the rasteriser
+  bool inLayer = false;                     // drawing into an object's layer, not the frame
+  Quality quality = Quality::kHigh;
+  std::vector<uint8_t> quantized;           // coverage at low and medium quality
+
+  // Where drawing goes: the frame buffer or an object's layer, with its clip box and masks.
+  struct Target {
+    uint8_t* buf;
+    ptrdiff_t stride;
+    int width, height;
+    int cx1, cy1, cx2, cy2;
+    std::vector<const uint8_t*> masks;
+    bool inLayer;
+  };
+  Target Save() { return {buf, stride, width, height, cx1, cy1, cx2, cy2, std::move(masks), inLayer}; }
+  void Restore(Target&& t) {
+    buf = t.buf;
+    stride = t.stride;
+    width = t.width;
+    height = t.height;
+    masks = std::move(t.masks);
+    inLayer = t.inLayer;
+    SetClip(t.cx1, t.cy1, t.cx2, t.cy2);
+  }
+  // Draws into `w` x `h` premultiplied pixels (stride `w`), all of them open, no masks.
+  void IntoLayer(uint32_t* px, int w, int h) {
+    buf = reinterpret_cast<uint8_t*>(px);
+    stride = static_cast<ptrdiff_t>(w) * 4;
+    width = w;
+    height = h;
+    masks.clear();
+    inLayer = true;
+    SetClip(0, 0, w - 1, h - 1);
+  }
+  void SetClip(int x1, int y1, int x2, int y2) {
+    cx1 = x1;
+    cy1 = y1;
+    cx2 = x2;
+    cy2 = y2;
+    ras.SetClip(x1, y1, x2, y2);
+  }
 
   uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(buf + y * stride); }
 
@@ -90,6 +130,21 @@ struct Compositor {
         my0 = std::min(my0, y);
         my1 = std::max(my1, y);
         return;
+      }
+      if (quality < Quality::kHigh) {
+        // Low quality draws without anti-aliasing, medium with four samples a pixel.
+        const bool low = quality == Quality::kLow;
+        auto q = [low](unsigned v) {
+          if (low) return static_cast<uint8_t>(v >= 128 ? 255 : 0);
+          return static_cast<uint8_t>(((v * 4 + 127) / 255 * 255 + 2) / 4);
+        };
+        if (cov) {
+          if (quantized.size() < len) quantized.resize(len);
+          for (unsigned k = 0; k < len; ++k) quantized[k] = q(cov[k]);
+          cov = quantized.data();
+        } else {
+          cover = q(cover);
+        }
       }
       if (!mrow) {
         blend(x, y, len, cov, cover);

@@ -33,6 +33,19 @@ uint32_t Premul(Rgba c) {
                    static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a));
 }
 
+Rgba Unpremul(uint32_t px) {
+  const unsigned a = px >> 24;
+  Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
+  if (a) {
+    c.r = static_cast<uint8_t>(std::min(255u, ((px >> 16) & 255) * 255 / a));
+    c.g = static_cast<uint8_t>(std::min(255u, ((px >> 8) & 255) * 255 / a));
+    c.b = static_cast<uint8_t>(std::min(255u, (px & 255) * 255 / a));
+  }
+  return c;
+}
+
+uint32_t CxPixel(const CxForm& cx, uint32_t px) { return Premul(cx.Apply(Unpremul(px))); }
+
 namespace {
 
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
@@ -346,18 +359,7 @@ struct BitmapGen {
       }
     }
     if (plainCx) return;
-    for (unsigned i = 0; i < len; ++i) {
-      // Colour transforms work on straight colour.
-      const uint32_t o = out[i];
-      const unsigned a = o >> 24;
-      Rgba c{0, 0, 0, static_cast<uint8_t>(a)};
-      if (a) {
-        c.r = static_cast<uint8_t>(std::min(255u, ((o >> 16) & 255) * 255 / a));
-        c.g = static_cast<uint8_t>(std::min(255u, ((o >> 8) & 255) * 255 / a));
-        c.b = static_cast<uint8_t>(std::min(255u, (o & 255) * 255 / a));
-      }
-      out[i] = Premul(cx.Apply(c));
-    }
+    for (unsigned i = 0; i < len; ++i) out[i] = CxPixel(cx, out[i]);
   }
 };
 
@@ -464,9 +466,9 @@ void FillPainter::Paint(Compositor& c, const FillStyle& fs, const Matrix& m, con
     // A missing bitmap fills nothing, as in the players of the time.
     if (!bitmap) return;
     bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
-    bool smooth = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip;
+    bool smooth = (fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip) && c.quality >= Quality::kHigh;
     BitmapGen g{(m * fs.matrix).Inverse(), bitmap, repeat, smooth, cx, cx.IsIdentity()};
-    paintCached(g, reinterpret_cast<uintptr_t>(bitmap));
+    paintCached(g, reinterpret_cast<uintptr_t>(bitmap) | (smooth ? 1 : 0));  // (images are aligned)
   }
 }
 

@@ -16,8 +16,11 @@ namespace lumadex::swf {
 
 struct Compositor;
 
-// A straight colour premultiplied and packed as the frame buffer.
+// A straight colour premultiplied and packed as the frame buffer, and back.
 uint32_t Premul(Rgba c);
+Rgba Unpremul(uint32_t px);
+// A colour transform applied to a premultiplied pixel (it works on straight colour).
+uint32_t CxPixel(const CxForm& cx, uint32_t px);
 
 struct GradientRamp {
   uint32_t lut[256];          // premultiplied, packed as the frame buffer

@@ -8,8 +8,11 @@
 #include "player/swf/model/Morph.h"
 #include "player/swf/render/Compositor.h"
 #include "player/swf/render/CoverCache.h"
+#include "player/swf/render/Filters.h"
 #include "player/swf/render/FlatShape.h"
+#include "player/swf/render/Layers.h"
 #include "player/swf/render/Paint.h"
+#include "player/swf/render/TreeHash.h"
 
 namespace lumadex::swf {
 
@@ -21,7 +24,11 @@ struct Renderer::MorphEntry {
 };
 
 Renderer::Renderer(std::shared_ptr<const Movie> movie)
-    : movie_(std::move(movie)), flat_(std::make_unique<FlatCache>()), painter_(std::make_unique<FillPainter>()) {}
+    : movie_(std::move(movie)),
+      flat_(std::make_unique<FlatCache>()),
+      painter_(std::make_unique<FillPainter>()),
+      layers_(std::make_unique<LayerCache>()),
+      filterScratch_(std::make_unique<FilterScratch>()) {}
 Renderer::~Renderer() = default;
 
 Matrix Renderer::ShowAll(const Rect& stage, int width, int height) {
@@ -41,37 +48,6 @@ void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
   }
 }
 
-namespace {
-
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void Add(const T& v) { Bytes(&v, sizeof v); }
-};
-
-void HashTree(Hasher& hs, const Instance& i) {
-  hs.Add(i.serial);
-  hs.Add(i.place.matrix);
-  hs.Add(i.place.cx);
-  hs.Add(i.place.ratio);
-  hs.Add(i.place.clipDepth);
-  hs.Add(i.place.visible);
-  hs.Add(i.frame);
-  hs.Add(i.buttonState);
-  hs.Add(i.children.size());
-  hs.Bytes(i.text.data(), i.text.size());
-  for (const auto& [d, c] : i.children) {
-    hs.Add(d);
-    HashTree(hs, *c);
-  }
-}
-
-}  // namespace
-
 // Everything that decides the picture: the display tree with its placements and frames,
 // the background and the buffer size.
 uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
@@ -79,6 +55,7 @@ uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
   hs.Add(width);
   hs.Add(height);
   hs.Add(rt.background);
+  hs.Add(rt.quality);
   HashTree(hs, rt.root());
   return hs.h;
 }
@@ -136,7 +113,11 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
   c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
+  c.inLayer = false;
+  c.quality = rt.quality;
+  layerDepth_ = 0;
   DrawList(c, rt.root(), view, CxForm{});
+  layers_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }
 
@@ -182,7 +163,8 @@ void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, co
         a.buf = std::move(maskPool_.back());
         maskPool_.pop_back();
       }
-      if (a.buf.size() != static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
+      // (Pool buffers stay all zero; layers use a prefix of a larger one.)
+      if (a.buf.size() < static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
       c.maskTarget = a.buf.data();
       c.mx0 = c.my0 = INT32_MAX;
       c.mx1 = c.my1 = -1;
@@ -215,9 +197,15 @@ void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, co
 
 void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
   if (!i.place.visible && !c.maskTarget) return;
-  Matrix m = parent * i.place.matrix;
-  CxForm cx = pcx * i.place.cx;
   if (!i.def) return;
+  if (!c.maskTarget && i.place.effects.NeedsLayer()) {
+    DrawLayered(c, i, parent, pcx);
+    return;
+  }
+  DrawContent(c, i, parent * i.place.matrix, pcx * i.place.cx);
+}
+
+void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
   switch (i.def->kind) {
     case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
     case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;

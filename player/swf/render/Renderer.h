@@ -17,6 +17,8 @@ struct Compositor;
 struct CoverCache;
 class FillPainter;
 class FlatCache;
+class LayerCache;
+struct FilterScratch;
 
 class Renderer {
  public:
@@ -42,6 +44,11 @@ class Renderer {
  private:
   void DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx);
   void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  // What the object itself draws, under its full matrix and colour transform.
+  void DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  // RenderLayer.cpp: an object with filters, a blend mode, bitmap caching or an opaque
+  // background, drawn on a layer of its own and composited.
+  void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
   void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
   // RenderText.cpp
   void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
@@ -73,6 +80,10 @@ class Renderer {
   bool kept_ = false;              // lastFrame_ holds that frame
   std::vector<uint8_t> lastFrame_;
   std::unique_ptr<CoverCache> cover_;
+  std::unique_ptr<LayerCache> layers_;
+  std::unique_ptr<FilterScratch> filterScratch_;
+  std::vector<std::vector<uint32_t>> layerPool_;  // layers not kept, by nesting
+  int layerDepth_ = 0;
 };
 
 }  // namespace lumadex::swf
