@@ -41,6 +41,15 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(PNG REQUIRED)
 
+# JSON (header-only): the Debian package's CMake package natively, its headers copied into
+# the dependency prefix for the Windows builds.
+find_package(nlohmann_json 3 QUIET)
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  find_path(LUMADEX_JSON_INCLUDE nlohmann/json.hpp REQUIRED)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LUMADEX_JSON_INCLUDE}")
+endif()
+
 if(WIN32)
   find_package(GTest CONFIG QUIET)
 endif()

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "player/swf/avm1/Avm1.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
@@ -53,11 +52,13 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
     return false;
   }
   rt_ = std::make_unique<Runtime>(movie_);
+  rt_->movieUrl = url_;
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
+  if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);
   renderer_->SetReuseFrames(reuse_);
-  rt_->quality = quality_;
+  rt_->qualityName = QualityName(quality_);
   status_.readyState = 4;
   rt_->Start();
   return true;
@@ -72,7 +73,12 @@ bool Player::LoadFile(const std::filesystem::path& path) {
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return LoadBytes(bytes.data(), bytes.size());
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  url_ = "file:///" + (ec ? path : abs).generic_string();
+  baseDir_ = (ec ? path : abs).parent_path();
+  bool ok = LoadBytes(bytes.data(), bytes.size());
+  return ok;
 }
 
 int Player::StageWidth() const { return movie_ ? static_cast<int>(std::lround(movie_->stage.Width() / 20.0)) : 0; }
@@ -94,16 +100,19 @@ void Player::Play() { if (rt_) rt_->root().playing = true; }
 void Player::Stop() { if (rt_) rt_->root().playing = false; }
 void Player::Forward() {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), rt_->root().frame + 1, false);
   rt_->RunQueue();
 }
 void Player::Rewind() {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), 0, false);
   rt_->RunQueue();
 }
 void Player::GotoFrame(int frame, bool play) {
   if (!rt_) return;
+  rt_->RefreshBudget();
   rt_->Goto(rt_->root(), frame, play);
   rt_->RunQueue();
 }
@@ -126,7 +135,7 @@ void Player::Render(uint8_t* bgra, int width, int height, int stride) {
 
 void Player::SetQuality(Quality q) {
   quality_ = q;
-  if (rt_) rt_->quality = q;
+  if (rt_) rt_->qualityName = QualityName(q);
 }
 
 void Player::SetFrameReuse(bool on) {
@@ -163,21 +172,33 @@ void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
   if (rt_) rt_->SetTraceSink(trace_);
 }
 
+void Player::SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
+  fscommand_ = std::move(sink);
+  if (rt_) rt_->SetFsCommandSink(fscommand_);
+}
+
+void Player::KeyDown(int keyCode) { if (rt_) rt_->Key(keyCode, true); }
+void Player::KeyUp(int keyCode) { if (rt_) rt_->Key(keyCode, false); }
+void Player::TextInput(uint32_t codepoint) { if (rt_) rt_->TextInput(codepoint); }
+void Player::TextControl(const std::string& command) { if (rt_) rt_->TextControl(command, clipboard_); }
+void Player::SetClipboardText(const std::string& utf8) { clipboard_ = utf8; }
+
 std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
   std::vector<DisplayItem> out;
   if (!rt_) return out;
   Instance* clip = rt_->ResolvePath(&rt_->root(), path);
   if (!clip) return out;
   for (const auto& [depth, c] : clip->children) {
+    if (c->removed) continue;
     DisplayItem d;
-    d.depth = depth;
+    d.depth = depth - kTimelineDepthOffset;
     d.charId = c->place.charId;
     d.kind = KindName(c->def);
     d.name = c->place.name;
     d.matrix = c->place.matrix;
     d.cx = c->place.cx;
     d.ratio = c->place.ratio;
-    d.clipDepth = c->place.clipDepth;
+    d.clipDepth = static_cast<uint16_t>(c->place.clipDepth ? c->place.clipDepth - kTimelineDepthOffset : 0);
     d.visible = c->place.visible;
     d.frame = c->IsTimeline() ? c->frame : -1;
     out.push_back(d);
@@ -207,9 +228,11 @@ std::string Player::GetVariable(const std::string& name) const {
     var = name.substr(colon + 1);
   }
   if (!clip) return "";
-  auto it = clip->vars.find(var);
-  if (it == clip->vars.end()) return "";
-  return Avm1::ToString(it->second, std::max(rt_->movie().version, 7));
+  avm1::Vm& vm = rt_->vm();
+  avm1::VersionScope version(vm, std::max(rt_->movie().version, 7));
+  avm1::Value v = vm.GetProperty(clip, var);
+  if (v.IsUndefined()) return "";
+  return vm.ToString(v);
 }
 
 }  // namespace lumadex::swf

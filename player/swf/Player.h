@@ -110,8 +110,19 @@ class Player {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
 
-  // ---- scripts. The Trace action's text goes to the sink (none by default).
+  // ---- keyboard input. Key codes are Flash's (Key.getCode: the Windows virtual-key
+  // codes); TextInput gives one typed character, TextControl an editing command by name
+  // ("Backspace", "SelectAll", "Paste", ...), SetClipboardText what a paste inserts.
+  void KeyDown(int keyCode);
+  void KeyUp(int keyCode);
+  void TextInput(uint32_t codepoint);
+  void TextControl(const std::string& command);
+  void SetClipboardText(const std::string& utf8);
+
+  // ---- scripts. The Trace action's text goes to the sink (none by default); an
+  // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
   void SetTraceSink(std::function<void(const std::string&)> sink);
+  void SetFsCommandSink(std::function<void(const std::string& command, const std::string& args)> sink);
 
   // ---- inspection, for tests and the tool. `path` names a sprite by instance names from
   // the root ("mc", "mc.inner" or "mc/inner"); "" is the root.
@@ -128,6 +139,10 @@ class Player {
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;
   std::function<void(const std::string&)> trace_;
+  std::function<void(const std::string&, const std::string&)> fscommand_;
+  std::string clipboard_;
+  std::string url_;                       // file:/// address of the loaded movie
+  std::filesystem::path baseDir_;         // where files the movie loads are looked for
   bool loop_ = true;
   bool reuse_ = true;
   Quality quality_ = Quality::kHigh;

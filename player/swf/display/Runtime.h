@@ -1,176 +1,258 @@
 #pragma once
-// The movie at run time: the display list of every timeline, the frame stepping rules,
-// the AVM1 interpreter that scripts them, and mouse handling for buttons. Internal to
-// the engine; the host talks to Player (Player.h).
+// The movie at run time: the display list of every timeline, the frame loop, the queue of
+// scripts and events, input, and the AVM1 machine that scripts them. Internal to the
+// engine; the host talks to Player (Player.h).
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "player/swf/avm1/Function.h"
+#include "player/swf/avm1/Heap.h"
+#include "player/swf/avm1/Vm.h"
+#include "player/swf/display/Instance.h"
 #include "player/swf/model/Movie.h"
 
 namespace lumadex::swf {
 
-struct Instance;
-struct Object;
-struct Function;
+namespace avm1 {
+struct Activation;
+}
 
-// An AVM1 value. Movie clips are held weakly: a script may keep a reference to a clip
-// that the timeline removes, and that reference must then read as undefined.
-struct Value {
-  enum Type : uint8_t { kUndefined, kNull, kBool, kNumber, kString, kClip, kObject } type = kUndefined;
-  double num = 0;
-  std::string str;
-  std::weak_ptr<Instance> clip;
-  std::shared_ptr<Object> obj;
-
-  static Value Num(double d) { Value v; v.type = kNumber; v.num = d; return v; }
-  static Value Bool(bool b) { Value v; v.type = kBool; v.num = b ? 1 : 0; return v; }
-  static Value Str(std::string s) { Value v; v.type = kString; v.str = std::move(s); return v; }
-  static Value Null() { Value v; v.type = kNull; return v; }
-  static Value Clip(const std::shared_ptr<Instance>& i);
-  static Value Obj(std::shared_ptr<Object> o) { Value v; v.type = kObject; v.obj = std::move(o); return v; }
+// onClipEvent flags.
+enum ClipEvent : uint32_t {
+  kEventLoad = 0x01,
+  kEventEnterFrame = 0x02,
+  kEventUnload = 0x04,
+  kEventMouseMove = 0x08,
+  kEventMouseDown = 0x10,
+  kEventMouseUp = 0x20,
+  kEventKeyDown = 0x40,
+  kEventKeyUp = 0x80,
+  kEventData = 0x100,
+  kEventInitialize = 0x200,
+  kEventPress = 0x400,
+  kEventRelease = 0x800,
+  kEventReleaseOutside = 0x1000,
+  kEventRollOver = 0x2000,
+  kEventRollOut = 0x4000,
+  kEventDragOver = 0x8000,
+  kEventDragOut = 0x10000,
+  kEventKeyPress = 0x20000,
+  kEventConstruct = 0x40000,
 };
 
-// Script-made objects (new Object, arrays, functions, the Math object). Arrays keep their
-// elements as properties "0", "1", ... plus "length".
-struct Object {
-  std::map<std::string, Value> props;
-  std::shared_ptr<Function> function;   // set when this object is callable
-  enum Native : uint8_t { kPlain, kMath, kArray } native = kPlain;
+// DefineButton2 condition flags, as the parser stores them (the record's first byte high).
+enum ButtonCondition : uint16_t {
+  kCondOverDownToIdle = 0x0001,
+  kCondKeyMask = 0x00FE,            // (conditions >> 1) & 0x7F is the key
+  kCondIdleToOverUp = 0x0100,
+  kCondOverUpToIdle = 0x0200,
+  kCondOverUpToOverDown = 0x0400,
+  kCondOverDownToOverUp = 0x0800,
+  kCondOverDownToOutDown = 0x1000,
+  kCondOutDownToOverDown = 0x2000,
+  kCondOutDownToIdle = 0x4000,
+  kCondIdleToOverDown = 0x8000,
+  // What the mouse does, by the names scripts give the events.
+  kCondRollOver = kCondIdleToOverUp,
+  kCondRollOut = kCondOverUpToIdle,
+  kCondPress = kCondOverUpToOverDown,
+  kCondRelease = kCondOverDownToOverUp,
+  kCondDragOut = kCondOverDownToOutDown,
+  kCondDragOver = kCondOutDownToOverDown,
+  kCondReleaseOutside = kCondOutDownToIdle,
 };
 
-struct Function {
-  ActionBlock code;                     // the block the function's body lies in
-  size_t start = 0, size = 0;
-  std::vector<std::string> params;
-  std::vector<uint8_t> paramRegisters;  // DefineFunction2: 0 = by name
-  bool v2 = false;
-  uint8_t registerCount = 4;
-  uint16_t flags = 0;
-  std::vector<std::string> pool;        // the constant pool in force where it was defined
-  std::weak_ptr<Instance> home;         // the clip it was defined on
-};
-
-// What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
-// these records and compares them with the live instances.
-struct PlaceState {
-  uint16_t charId = 0;
-  int placedFrame = -1;                 // frame of the parent's timeline that created it
-  Matrix matrix;
-  CxForm cx;
-  uint16_t ratio = 0;
-  std::string name;
-  uint16_t clipDepth = 0;
-  DisplayEffects effects;               // filters, blend mode, caching, ...
-  bool visible = true;
-  std::vector<PlaceTag::ClipAction> clipActions;
-};
-
-struct Instance : std::enable_shared_from_this<Instance> {
-  const Character* def = nullptr;       // null for the root
-  int depth = 0;
-  PlaceState place;
-  Instance* parent = nullptr;
-  int nesting = 0;
-  uint64_t serial = 0;                  // unique per instance, keys the renderer's caches
-  bool removed = false;
-
-  // Timelines (root and sprites).
-  const Timeline* timeline = nullptr;
-  int frame = -1;                       // 0-based; -1 before the first frame ran
-  bool playing = true;
-  uint64_t bornTick = 0;
-  std::map<int, std::shared_ptr<Instance>> children;   // by depth
-  std::unordered_map<std::string, Value> vars;         // AVM1 variables of this clip
-
-  // Buttons: 0 up, 1 over, 2 down.
-  int buttonState = 0;
-  // Edit texts: the text shown.
-  std::string text;
-
-  CharKind Kind() const { return def ? def->kind : CharKind::kSprite; }
-  bool IsTimeline() const { return timeline != nullptr; }
-  int TotalFrames() const { return timeline ? static_cast<int>(timeline->frames.size()) : 0; }
-  Instance* ChildByName(const std::string& name) const;
-};
-
-class Runtime {
+class Runtime : public avm1::Host {
  public:
   explicit Runtime(std::shared_ptr<const Movie> movie);
+  ~Runtime() override;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime* Of(avm1::Vm& vm) { return dynamic_cast<Runtime*>(&vm.host()); }
 
   const Movie& movie() const { return *movie_; }
   Instance& root() { return *root_; }
   const Instance& root() const { return *root_; }
-  std::shared_ptr<Instance> rootPtr() { return root_; }
+  Instance* RootInstance() { return root_; }
+  avm1::Vm& vm() { return *vm_; }
+  avm1::Heap& heap() { return heap_; }
 
-  // Timeline control of the root, as the host sees it.
+  // ---- the frame loop, as the host drives it.
   void Start();                          // shows frame 0
   void Tick();                           // one frame interval
   void Goto(Instance& clip, int frame, bool play);
   bool loop = true;
   Rgba background;
-  Quality quality = Quality::kHigh;
+  // Milliseconds one frame stands for on the movie's clock (getTimer, intervals).
+  double frameMs = 1000.0 / 12;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
+  void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
+    fscommand_ = std::move(sink);
+  }
 
-  // Mouse in stage twips.
+  // Gives the scripts that run next the work budget of one frame.
+  void RefreshBudget();
+
+  // ---- input. Mouse in stage twips.
   void MouseMove(double x, double y);
   void MouseButton(double x, double y, bool down);
+  void Key(int code, bool down);
+  void TextInput(uint32_t codepoint);
+  void TextControl(const std::string& command, const std::string& clipboard);
+  bool KeyIsDown(int code) const { return code > 0 && code < 256 && keysDown_[code]; }
+  bool KeyIsToggled(int code) const { return code > 0 && code < 256 && keysToggled_[code]; }
+  bool cursorHidden = false;             // Mouse.hide(); the host decides what it shows
+  int LastKeyCode() const { return lastKey_; }
+  uint32_t LastKeyAscii() const { return lastAscii_; }
+  double MouseX() const { return mouseX_; }
+  double MouseY() const { return mouseY_; }
 
   // Runs every queued script (frame actions, button and clip events), then brings text
   // fields bound to variables up to date.
   void RunQueue();
 
-  // AVM1 entry used for button and clip events; `target` is the clip the code belongs to.
-  void Enqueue(const std::shared_ptr<Instance>& target, ActionBlock code);
-
-  // Finds a clip by a slash or dot path ("mc/inner", "_root.mc.inner", "/mc", "..").
+  // ---- what scripts do to clips (the interpreter and the MovieClip class).
   Instance* ResolvePath(Instance* from, const std::string& path);
-
   Matrix WorldMatrix(const Instance& i) const;
+  int VersionOf(const Instance* i) const;
+  Instance* RootOf(Instance* clip);
+  uint32_t Random() { return rng_(); }
+  void CallFrame(avm1::Activation& a, const avm1::Value& frame);
+  // A frame number (1-based, or "label", or "target:frame") to a 0-based frame of
+  // `clip`; -1 when there is no such frame.
+  int FrameFor(Instance& clip, const avm1::Value& frame, Instance** target);
+  avm1::Value GetDisplayProperty(Instance& i, int index);
+  void SetDisplayProperty(Instance& i, int index, const avm1::Value& v);
+  Instance* Duplicate(Instance& source, const std::string& name, int depth, avm1::Object* init);
+  Instance* AttachMovie(Instance& parent, const std::string& linkage, const std::string& name, int depth,
+                        avm1::Object* init);
+  Instance* CreateEmpty(Instance& parent, const std::string& name, int depth);
+  void RemoveByScript(Instance& clip);
+  bool SwapDepths(Instance& clip, int depth);
+  Rect Bounds(const Instance& i, const Matrix& m) const;
+  bool HitTestPoint(const Instance& i, double x, double y, bool shape) const;
+  void StartDrag(Instance& clip, bool lockCenter, const Rect* constraint);
+  void StopDrag();
+  Instance* DragTarget() const { return drag_.clip; }
+  void GetUrl(const std::string& url, const std::string& target, int method, Instance* from);
+  void StopAllSounds() {}
+  std::string movieUrl;                 // the movie's address (_url)
+  bool quality = true;
+  std::string qualityName = "HIGH";
+  avm1::Value focusRect;
+  double soundBufTime = 5;
+
+  // ---- the action queue and events.
+  void QueueActions(Instance* clip, const avm1::Code& code);
+  // Calls clip's method `name` (onEnterFrame, onPress, ...) when the queue runs.
+  void QueueMethod(Instance* clip, const std::string& name);
+  void FireClipEvent(Instance& clip, uint32_t event, const char* method);
+  // Registers intervals and timeouts (setInterval, setTimeout); ids from 1.
+  int AddTimer(avm1::Object* target, avm1::Value fn, std::string method, double ms, std::vector<avm1::Value> args,
+               bool once);
+  bool RemoveTimer(int id);
+
+  // ---- avm1::Host
+  void Trace(const std::string& line) override {
+    if (trace_) trace_(line);
+  }
+  double TimerMs() override { return timeMs_; }
+  avm1::Object* RootOf(avm1::Object* clip) override;
+  avm1::Object* Level(int n) override;
+
+  // Object.registerClass: linkage name (folded) -> constructor.
+  std::map<std::string, avm1::Object*> registeredClasses;
+
+  // ---- display-list inspection for the host and tests.
+  uint64_t tick() const { return tick_; }
 
  private:
-  friend class Avm1;
-  std::shared_ptr<Instance> NewInstance(const Character* def, Instance* parent, int depth);
-  void InitTimeline(Instance& clip);
+  friend class Instance;
+  Instance* NewInstance(const Character* def, Instance* parent, int depth);
+  avm1::Object* ProtoFor(const Character* def);
+  void InitInstance(Instance& clip, bool runFirstFrame);
   void RunFrameTags(Instance& clip, int frame, bool actions);
   void ApplyPlace(Instance& clip, const PlaceTag& p, int frame);
   void RemoveAt(Instance& clip, int depth);
+  void Detach(Instance& inst);
   void Rebuild(Instance& clip, int target);
-  void Advance(Instance& clip);
-  void FireEvents(Instance& clip, uint32_t eventMask);
+  void RunFrame(Instance& clip);
+  void RunTimers();
+  void UpdateBoundTexts(Instance& clip);
+  // Buttons and the mouse (Buttons.cpp).
   bool HitTest(const Instance& i, const Matrix& world, double x, double y, bool buttonHitArea) const;
   bool ShapeHit(const Shape& s, const Matrix& m, double x, double y) const;
-  Instance* FindButtonAt(Instance& clip, const Matrix& parentWorld, double x, double y);
+  Instance* FindMouseTarget(Instance& clip, const Matrix& parentWorld, double x, double y);
+  bool IsMouseTarget(Instance& i);
   void RunButtonActions(Instance& button, uint16_t conditionMask);
-  void UpdateBoundTexts(Instance& clip);
+  void ButtonEvent(Instance& target, uint16_t condition, const char* method, uint32_t clipEvent);
   void SetButtonState(Instance& button, int state);
+  void BroadcastClipEvent(uint32_t event, const char* method);
+  void Broadcast(const char* object, const char* method, std::vector<avm1::Value> args = {});
+  void KeyPressButtons(Instance& clip, int code);
+  void UpdateDrag();
+  void TraceRoots(avm1::Tracer& t);
 
   std::shared_ptr<const Movie> movie_;
-  std::shared_ptr<Instance> root_;
+  avm1::Heap heap_;
+  std::unique_ptr<avm1::Vm> vm_;
+  Instance* root_ = nullptr;
+  std::map<int, Instance*> levels_;
+  // Timelines in the order they were made; each frame runs them newest first.
+  std::vector<Instance*> execList_;
   uint64_t nextSerial_ = 1;
   uint64_t tick_ = 0;
+  double timeMs_ = 0;
+  std::mt19937 rng_{0x5eed};
+
   struct Queued {
-    std::weak_ptr<Instance> target;
-    ActionBlock code;
+    Instance* clip = nullptr;      // the timeline the code runs on; skipped once removed
+    avm1::Object* self = nullptr;  // for calls: `this` when not the clip
+    avm1::Code code;
+    std::string method;            // when set: call this method of self instead of code
+    avm1::Value fn;                // when set: call this function
+    std::vector<avm1::Value> args;
   };
   std::vector<Queued> queue_;
   std::unordered_set<const void*> initDone_;
   std::function<void(const std::string&)> trace_;
-  std::weak_ptr<Instance> hover_;
+  std::function<void(const std::string&, const std::string&)> fscommand_;
+
+  struct Timer {
+    int id = 0;
+    avm1::Object* target = nullptr;
+    avm1::Value fn;
+    std::string method;
+    double interval = 0, due = 0;
+    std::vector<avm1::Value> args;
+    bool once = false;
+  };
+  std::vector<Timer> timers_;
+  int nextTimer_ = 1;
+
+  // Mouse, keys, dragging.
+  Instance* hover_ = nullptr;
+  Instance* pressed_ = nullptr;
   bool mouseDown_ = false;
   double mouseX_ = 0, mouseY_ = 0;
-
- public:
-  // Shared by the interpreter between scripts.
-  std::unordered_map<std::string, Value> globals;
-  void Trace(const std::string& s) { if (trace_) trace_(s); }
-  uint64_t instructionBudget = 0;
+  bool keysDown_[256] = {};
+  bool keysToggled_[256] = {};
+  int lastKey_ = 0;
+  uint32_t lastAscii_ = 0;
+  struct Drag {
+    Instance* clip = nullptr;
+    double offsetX = 0, offsetY = 0;
+    bool constrained = false;
+    Rect rect;
+  } drag_;
 };
 
 }  // namespace lumadex::swf

@@ -149,6 +149,17 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       frame.tags.push_back(std::move(c));
       break;
     }
+    case TagCode::kExportAssets: {
+      uint16_t n = t.U16();
+      for (uint16_t i = 0; i < n && !t.Overrun(); ++i) {
+        uint16_t id = t.U16();
+        std::string name = t.String();
+        if (t.Overrun()) break;
+        m_.exports.emplace(name, id);
+        m_.exportNames.emplace(id, name);
+      }
+      break;
+    }
     case TagCode::kFrameLabel: {
       std::string label = t.String();
       int index = static_cast<int>(tl.frames.size());
@@ -299,6 +310,7 @@ std::shared_ptr<Movie> Movie::Parse(const uint8_t* data, size_t size) {
   }
   m->version = data[3];
   uint32_t declared = data[4] | (data[5] << 8) | (data[6] << 16) | (static_cast<uint32_t>(data[7]) << 24);
+  m->fileSize = declared;
   if (data[0] == 'Z') {
     m->refused = true;
     m->refusal = "LZMA-compressed movies (ZWS) are not supported";

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "player/swf/model/Types.h"
@@ -45,6 +46,11 @@ enum class BlendMode : uint8_t {
 
 // A blend mode as the file or a script gives it: 0 and unknown values are normal.
 BlendMode BlendModeFrom(int value);
+
+// The quality by the name scripts give it ("LOW", "MEDIUM", "HIGH", "BEST", any case;
+// anything else is high), and the name of a quality.
+Quality QualityFromName(std::string_view name);
+const char* QualityName(Quality q);
 
 struct FilterStop {
   uint8_t ratio = 0;

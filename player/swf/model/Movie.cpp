@@ -5,14 +5,8 @@
 namespace lumadex::swf {
 
 int Timeline::FindLabel(const std::string& label) const {
-  for (const auto& [name, frame] : labels) {
-    if (name.size() != label.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) ==
-             std::tolower(static_cast<unsigned char>(label[i]));
-    if (same) return frame;
-  }
+  for (const auto& [name, frame] : labels)
+    if (base::EqualsNoCase(name, label)) return frame;
   return -1;
 }
 
@@ -21,4 +15,13 @@ int FontDef::GlyphForCode(uint16_t code) const {
     if (glyphs[i].code == code) return static_cast<int>(i);
   return -1;
 }
+
+uint16_t Movie::ExportedId(const std::string& name) const {
+  auto it = exports.find(name);
+  if (it != exports.end()) return it->second;
+  for (const auto& [n, id] : exports)
+    if (base::EqualsNoCase(n, name)) return id;
+  return 0;
+}
+
 }  // namespace lumadex::swf

@@ -132,6 +132,7 @@ struct ControlTag {
   uint16_t depth = 0;      // kRemove
   ActionBlock actions;     // kDoAction
   bool initAction = false; // DoInitAction: runs once per movie, before frame actions
+  uint16_t initSprite = 0; // DoInitAction: the sprite it initialises
   Rgba color;              // kBackground
 };
 
@@ -249,6 +250,7 @@ class Movie {
   static std::shared_ptr<Movie> Parse(const uint8_t* data, size_t size);
 
   int version = 0;
+  uint32_t fileSize = 0;               // the header's declared length
   Rect stage;                          // twips
   float frameRate = 12;
   int headerFrameCount = 0;
@@ -261,6 +263,11 @@ class Movie {
   Timeline root;
   std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary;
   std::vector<uint8_t> jpegTables;
+  // ExportAssets: linkage names (as attachMovie and registerClass use them) and ids.
+  std::map<std::string, uint16_t> exports;
+  std::map<uint16_t, std::string> exportNames;
+  // The id exported under `name` (any case); 0 when none.
+  uint16_t ExportedId(const std::string& name) const;
   std::map<uint16_t, TagCount> tags;   // by tag code, every tag seen at any level
   std::unordered_map<uint16_t, Rect> scalingGrids;  // DefineScalingGrid, by character
 

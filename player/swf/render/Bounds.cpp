@@ -54,8 +54,8 @@ void AddChild(DeviceRect& out, const Movie& movie, const Instance& child, const 
 DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m, double viewScale, bool exact) {
   const double pad = exact ? 0 : 40;
   DeviceRect out;
-  if (!i.def && !i.IsTimeline()) return out;
-  switch (i.Kind()) {
+  if (!i.def && !i.IsTimeline() && i.children.empty()) return out;
+  switch (i.CharacterKind()) {
     case CharKind::kShape: AddShape(out, static_cast<const ShapeDef*>(i.def)->shape, m, viewScale, exact); break;
     case CharKind::kMorph: {
       const auto* d = static_cast<const MorphDef*>(i.def);

@@ -55,7 +55,7 @@ uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
   hs.Add(width);
   hs.Add(height);
   hs.Add(rt.background);
-  hs.Add(rt.quality);
+  hs.Add(QualityFromName(rt.qualityName));
   HashTree(hs, rt.root());
   return hs.h;
 }
@@ -114,7 +114,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
   c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
   c.inLayer = false;
-  c.quality = rt.quality;
+  c.quality = QualityFromName(rt.qualityName);
   layerDepth_ = 0;
   DrawList(c, rt.root(), view, CxForm{});
   layers_->Trim(frame_);
@@ -197,7 +197,6 @@ void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, co
 
 void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
   if (!i.place.visible && !c.maskTarget) return;
-  if (!i.def) return;
   if (!c.maskTarget && i.place.effects.NeedsLayer()) {
     DrawLayered(c, i, parent, pcx);
     return;
@@ -206,7 +205,8 @@ void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& pare
 }
 
 void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
-  switch (i.def->kind) {
+  // (Clips made by scripts have no character: they are sprites.)
+  switch (i.CharacterKind()) {
     case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
     case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
     case CharKind::kSprite:

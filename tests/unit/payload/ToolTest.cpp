@@ -33,8 +33,11 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Starts the tool through the emulator's command line when the tests run under one.
 Result Lumadex(const TempDir& dir, const std::vector<std::string>& args, const fs::path& tool = LUMADEX_TOOL) {
-  std::string cmd = Quote(tool.string());
+  std::string cmd = LUMADEX_TOOL_RUNNER;
+  if (!cmd.empty()) cmd += ' ';
+  cmd += Quote(tool.string());
   for (const auto& a : args) cmd += " " + Quote(a);
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
   cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());

@@ -1,0 +1,202 @@
+#include "player/swf/avm1/Interpreter.h"
+
+#include <algorithm>
+
+#include "base/Gbk.h"
+#include "player/swf/avm1/ArrayObject.h"
+#include "player/swf/display/Instance.h"
+#include "player/swf/display/Runtime.h"
+#include "player/swf/format/ActionCode.h"
+
+namespace lumadex::swf::avm1 {
+
+namespace {
+// with and try blocks nest at most this deep; deeper, the action list is given up.
+constexpr int kMaxBlockDepth = 256;
+// Operand stack entries a movie may pile up.
+constexpr size_t kMaxStack = 1 << 18;
+
+Interpreter::Handler* BuildTable() {
+  static Interpreter::Handler table[256] = {};
+  RegisterStackOps(table);
+  RegisterArithmeticOps(table);
+  RegisterVariableOps(table);
+  RegisterObjectOps(table);
+  RegisterControlOps(table);
+  RegisterTimelineOps(table);
+  return table;
+}
+
+}  // namespace
+
+std::string ReadCString(const Action& act, size_t& pos) {
+  std::string s;
+  while (pos < act.length && act.data[pos] != 0) s.push_back(static_cast<char>(act.data[pos++]));
+  if (pos < act.length) ++pos;
+  return s;
+}
+
+std::string MovieText(const Activation& a, std::string bytes) {
+  if (a.version >= 6 || base::IsValidUtf8(bytes)) return bytes;
+  return base::GbkToUtf8(bytes);
+}
+
+Value Interpreter::Pop(Activation& a) {
+  auto& st = a.vm.stack;
+  if (st.size() <= a.stackBase) return Value();
+  Value v = st.back();
+  st.pop_back();
+  return v;
+}
+
+void Interpreter::Push(Activation& a, const Value& v) {
+  auto& st = a.vm.stack;
+  if (st.size() < kMaxStack) st.push_back(v);
+}
+
+std::vector<Value>& Interpreter::Stack(Vm& vm) { return vm.stack; }
+
+void Interpreter::Execute(Activation& a, size_t start, size_t end) {
+  static Handler* table = BuildTable();
+  Vm& vm = a.vm;
+  const uint8_t* bytes = a.code->data();
+  end = std::min(end, a.end);
+  if (++a.blockDepth > kMaxBlockDepth) {
+    vm.aborting = true;
+    --a.blockDepth;
+    return;
+  }
+  a.pc = start;
+  while (a.pc >= start && a.pc < end) {
+    if (a.returned || vm.Throwing() || vm.aborting) break;
+    if (vm.BudgetSpent()) {
+      vm.aborting = true;
+      break;
+    }
+    vm.Charge(1);
+    Action act;
+    act.code = bytes[a.pc];
+    if (act.code == static_cast<uint8_t>(ActionCode::kEnd)) {
+      a.pc = a.end;
+      break;
+    }
+    if (act.code >= 0x80) {
+      if (a.pc + 3 > a.end) {
+        a.pc = a.end;
+        break;
+      }
+      size_t len = bytes[a.pc + 1] | (bytes[a.pc + 2] << 8);
+      len = std::min(len, a.end - (a.pc + 3));
+      act.length = static_cast<uint16_t>(len);
+      act.data = bytes + a.pc + 3;
+      act.next = a.pc + 3 + len;
+    } else {
+      act.next = a.pc + 1;
+    }
+    a.pc = act.next;
+    if (Handler h = table[act.code]) h(a, act);
+  }
+  --a.blockDepth;
+}
+
+void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& code) {
+  if (!code || code->empty() || !clip || clip->removed) return;
+  Activation a(vm, rt);
+  a.code = code;
+  a.end = code->size();
+  a.version = rt.VersionOf(clip);
+  a.registers.resize(4);
+  a.baseClip = a.target = clip;
+  a.self = Value::Obj(clip);
+  a.scope = vm.heap().New<Scope>(vm.globalScope, Scope::kTarget, clip);
+  a.baseScope = a.scope;
+  a.stackBase = vm.stack.size();
+  VersionScope version(vm, a.version);
+  const bool outermost = vm.CallDepth() == 0;
+  Execute(a, 0, a.end);
+  if (vm.Throwing() && outermost) {
+    Value e = vm.TakeException();
+    vm.host().Trace("Warning: Uncaught exception, " + vm.ToString(e));
+  }
+  vm.stack.resize(std::min(vm.stack.size(), a.stackBase));
+  if (outermost) vm.aborting = false;
+}
+
+Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args, Object* holder, Object*) {
+  const ScriptBody& body = *fn->body;
+  Runtime* rt = Runtime::Of(vm);
+  if (!rt || !body.code) return Value();
+  Activation a(vm, *rt);
+  a.code = body.code;
+  a.end = std::min(body.start + body.size, body.code->size());
+  a.version = body.swfVersion;
+  a.pool = fn->pool;
+  a.callee = fn;
+  a.holder = holder;
+  a.self = self;
+  // The timeline the function was defined on, or, once that is gone, the root.
+  Instance* home = fn->definedIn && fn->definedIn->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(fn->definedIn) : nullptr;
+  if (home && home->removed) home = nullptr;
+  if (!home) home = rt->RootInstance();
+  a.baseClip = a.target = home;
+  a.locals = vm.NewObject(nullptr);
+  Scope* parent = fn->scope ? fn->scope : vm.heap().New<Scope>(vm.globalScope, Scope::kTarget, home);
+  a.scope = vm.heap().New<Scope>(parent, Scope::kLocal, a.locals);
+  a.baseScope = a.scope;
+  a.stackBase = vm.stack.size();
+  VersionScope version(vm, a.version);
+
+  // `arguments`, `super` and the rest, as the function's flags ask.
+  const uint16_t f = body.v2 ? body.flags : 0;
+  Object* argsObj = nullptr;
+  if (!(f & kSuppressArguments)) {
+    ArrayObject* arr = vm.NewArray(std::vector<Value>(args.begin(), args.end()));
+    arr->Define("callee", Value::Obj(fn), kDontEnum);
+    Value caller = vm.callees.empty() ? Value::Null() : Value::Obj(vm.callees.back());
+    arr->Define("caller", caller, kDontEnum);
+    argsObj = arr;
+  }
+  a.arguments = argsObj;
+  Object* superObj = nullptr;
+  if (!(f & kSuppressSuper) && self.IsObject()) {
+    Object* from = holder ? holder : self.o->Proto();
+    Object* base = from ? from->Proto() : nullptr;
+    superObj = vm.heap().New<SuperObject>(self.o, base);
+  }
+  if (body.v2) {
+    a.registers.resize(std::max<size_t>(body.registerCount, 1));
+    size_t r = 1;
+    auto preload = [&](uint16_t flag, const Value& v) {
+      if ((f & flag) && r < a.registers.size()) a.registers[r++] = v;
+    };
+    preload(kPreloadThis, self);
+    preload(kPreloadArguments, Value::Obj(argsObj));
+    preload(kPreloadSuper, Value::Obj(superObj));
+    preload(kPreloadRoot, Value::Obj(rt->RootOf(home)));
+    if ((f & kPreloadParent) && r < a.registers.size()) {
+      Instance* p = home->parent;
+      a.registers[r++] = p ? Value::Obj(p) : Value();
+    }
+    preload(kPreloadGlobal, Value::Obj(vm.global()));
+    for (size_t i = 0; i < body.params.size(); ++i) {
+      uint8_t reg = i < body.paramRegisters.size() ? body.paramRegisters[i] : 0;
+      if (reg && reg < a.registers.size()) a.registers[reg] = args[i];
+      else if (!reg) a.locals->Put(body.params[i], args[i]);
+    }
+    if (!(f & kSuppressArguments) && !(f & kPreloadArguments)) a.locals->Define("arguments", Value::Obj(argsObj), kDontEnum);
+    if (superObj && !(f & kPreloadSuper)) a.locals->Define("super", Value::Obj(superObj), kDontEnum);
+  } else {
+    a.registers.resize(4);
+    for (size_t i = 0; i < body.params.size(); ++i) a.locals->Put(body.params[i], args[i]);
+    a.locals->Define("arguments", Value::Obj(argsObj), kDontEnum);
+    if (superObj) a.locals->Define("super", Value::Obj(superObj), kDontEnum);
+  }
+
+  vm.callees.push_back(fn);
+  Execute(a, a.end > body.start ? body.start : a.end, a.end);
+  vm.callees.pop_back();
+  vm.stack.resize(std::min(vm.stack.size(), a.stackBase));
+  return a.returned ? a.result : Value();
+}
+
+}  // namespace lumadex::swf::avm1

@@ -1,0 +1,383 @@
+#include "player/swf/avm1/Vm.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "player/swf/avm1/ArrayObject.h"
+
+namespace lumadex::swf::avm1 {
+
+namespace {
+// Prototype chains are walked at most this far: scripts can make them circular.
+constexpr int kMaxChain = 256;
+// Watch callbacks that set watched properties again nest at most this deep.
+constexpr int kMaxWatchDepth = 8;
+// Interned strings are kept for the short strings that scripts use as names.
+constexpr size_t kMaxInternLength = 64;
+constexpr size_t kMaxInterned = 1 << 16;
+
+bool NameIs(std::string_view name, std::string_view what, bool cs) { return cs ? name == what : EqualsFolded(name, what); }
+}  // namespace
+
+void Realm::Trace(Tracer& t) const {
+  for (Object* o : {global, objectProto, functionProto, arrayProto, stringProto, numberProto, booleanProto, errorProto,
+                    movieClipProto, buttonProto, textFieldProto})
+    t.Mark(o);
+  t.Mark(objectCtor);
+  t.Mark(functionCtor);
+  t.Mark(arrayCtor);
+  for (const auto& [name, p] : protos) t.Mark(p);
+  for (const auto& [p, fn] : allocators) t.Mark(p);
+}
+
+Vm::Vm(Heap& heap, Host& host, int movieVersion) : heap_(heap), host_(host), movieVersion_(movieVersion) {
+  empty_ = heap_.New<String>(std::string());
+  realm_.objectProto = heap_.New<Object>(nullptr);
+  realm_.functionProto = heap_.New<Object>(realm_.objectProto);
+  realm_.global = heap_.New<Object>(realm_.objectProto);
+  globalScope = heap_.New<Scope>(nullptr, Scope::kGlobal, realm_.global);
+  rootsId_ = heap_.AddRoots([this](Tracer& t) {
+    interned_.clear();
+    Trace(t);
+  });
+}
+
+void Vm::Trace(Tracer& t) const {
+  t.Mark(empty_);
+  realm_.Trace(t);
+  thrown_.Trace(t);
+  for (const Value& v : stack) v.Trace(t);
+  for (FunctionObject* f : callees) t.Mark(f);
+  t.Mark(globalScope);
+}
+
+const String* Vm::NewString(std::string s) {
+  if (s.empty()) return empty_;
+  return heap_.New<String>(std::move(s));
+}
+
+const String* Vm::Intern(std::string_view s) {
+  if (s.empty()) return empty_;
+  if (s.size() > kMaxInternLength) return heap_.New<String>(std::string(s));
+  std::string key(s);
+  auto it = interned_.find(key);
+  if (it != interned_.end()) return it->second;
+  const String* str = heap_.New<String>(key);
+  if (interned_.size() < kMaxInterned) interned_.emplace(std::move(key), str);
+  return str;
+}
+
+Object* Vm::NewObject() { return heap_.New<Object>(realm_.objectProto); }
+Object* Vm::NewObject(Object* proto) { return heap_.New<Object>(proto); }
+
+ArrayObject* Vm::NewArray() { return heap_.New<ArrayObject>(realm_.arrayProto); }
+
+ArrayObject* Vm::NewArray(const std::vector<Value>& items) {
+  ArrayObject* a = NewArray();
+  a->Assign(items);
+  return a;
+}
+
+FunctionObject* Vm::NewNative(NativeFn fn, NativeFn construct) {
+  auto* f = heap_.New<FunctionObject>(realm_.functionProto);
+  f->native = fn;
+  f->construct = construct;
+  return f;
+}
+
+FunctionObject* Vm::DefineMethod(Object* on, std::string_view name, NativeFn fn, uint16_t extraFlags) {
+  FunctionObject* f = NewNative(fn);
+  on->Define(name, Value::Obj(f), static_cast<uint16_t>(kDontEnum | extraFlags));
+  return f;
+}
+
+FunctionObject* Vm::DefineClass(Object* on, std::string_view name, NativeFn call, NativeFn construct, Object* proto) {
+  FunctionObject* ctor = NewNative(call, construct);
+  ctor->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
+  proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  if (on) on->Define(name, Value::Obj(ctor), kDontEnum);
+  return ctor;
+}
+
+// ------------------------------------------------------------------ properties
+
+Value Vm::GetMember(const Value& base, std::string_view name) {
+  switch (base.type) {
+    case Value::kObject: return GetProperty(base.o, name);
+    case Value::kString: {
+      if (NameIs(name, "length", CaseSensitive())) {
+        // Length in UTF-16 units, as Flash counts them.
+        const std::string& s = base.s->str();
+        double n = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+          unsigned char c = static_cast<unsigned char>(s[i]);
+          if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+        }
+        return Value::Number(n);
+      }
+      Object* p = realm_.stringProto;
+      return p ? GetProperty(p, name) : Value();
+    }
+    case Value::kNumber: return realm_.numberProto ? GetProperty(realm_.numberProto, name) : Value();
+    case Value::kBool: return realm_.booleanProto ? GetProperty(realm_.booleanProto, name) : Value();
+    default: return Value();
+  }
+}
+
+Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool useResolve) {
+  if (holder) *holder = nullptr;
+  if (o) o = o->Live();
+  if (!o) return Value();
+  const bool cs = CaseSensitive();
+  const int version = Version();
+  Object* self = o;
+  Object* cur = o;
+  if (o->Kind() == ObjectKind::kSuper) {
+    auto* s = static_cast<SuperObject*>(o);
+    self = s->self;
+    cur = s->base;
+  } else if (NameIs(name, "__proto__", cs) && o->HasProtoProperty()) {
+    if (holder) *holder = o;
+    return Value::Obj(o->Proto());
+  }
+  for (int hops = 0; cur && hops < kMaxChain; ++hops, cur = cur->Proto()) {
+    Value out;
+    if (cur->GetComputed(*this, name, out)) {
+      if (holder) *holder = cur;
+      return out;
+    }
+    Property* p = cur->FindOwn(name, cs);
+    if (p && VisibleToVersion(p->flags, version)) {
+      if (holder) *holder = cur;
+      if (!p->isAccessor) return p->value;
+      if (!p->getter) return Value();
+      return Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
+    }
+  }
+  if (useResolve && !NameIs(name, "__resolve", cs)) {
+    Value resolver = GetProperty(self, "__resolve", nullptr, false);
+    if (resolver.IsObject() && resolver.o->Kind() == ObjectKind::kFunction) {
+      Value arg = Str(std::string(name));
+      return Call(resolver, Value::Obj(self), Args(&arg, 1));
+    }
+  }
+  return Value();
+}
+
+bool Vm::CallSetter(Object* setter, Object* self, const Value& v) {
+  if (!setter) return false;
+  Call(Value::Obj(setter), Value::Obj(self), Args(&v, 1));
+  return !Throwing();
+}
+
+bool Vm::SetMember(const Value& base, std::string_view name, const Value& v) {
+  if (!base.IsObject()) return false;  // primitives take no properties
+  return SetProperty(base.o, name, v);
+}
+
+bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
+  if (o) o = o->Live();
+  if (!o) return false;
+  const bool cs = CaseSensitive();
+  const int version = Version();
+  if (o->Kind() == ObjectKind::kSuper) o = static_cast<SuperObject*>(o)->self;
+  if (NameIs(name, "__proto__", cs)) {
+    o->SetProto(value.AsObject());
+    o->SetHasProtoProperty(true);
+    return true;
+  }
+  Value v = value;
+  // A watcher sees the old and the new value and decides what is stored.
+  if (auto* watches = o->Watches(); watches && watchDepth_ < kMaxWatchDepth) {
+    for (size_t i = 0; i < watches->size(); ++i) {
+      Watch w = (*watches)[i];
+      if (!NameIs(w.name, name, cs)) continue;
+      Property* p = o->FindOwn(name, cs);
+      Value old = p && !p->isAccessor ? p->value : Value();
+      Value args[4] = {Str(std::string(name)), old, v, w.userData};
+      // While its callback runs, the watch is set aside, so that the callback can store
+      // the property without calling itself again.
+      o->RemoveWatch(w.name, true);
+      ++watchDepth_;
+      v = Call(Value::Obj(w.callback), Value::Obj(o), Args(args, 4));
+      --watchDepth_;
+      if (!o->Watches() || std::none_of(o->Watches()->begin(), o->Watches()->end(),
+                                        [&](const Watch& e) { return e.name == w.name; }))
+        o->AddWatch(w);
+      if (Throwing()) return false;
+      break;
+    }
+  }
+  if (o->SetComputed(*this, name, v)) return true;
+  if (Property* p = o->FindOwn(name, cs)) {
+    if (VisibleToVersion(p->flags, version)) {
+      if (p->isAccessor) return CallSetter(p->setter, o, v);
+      if (p->flags & kReadOnly) return false;
+      p->value = v;
+      return true;
+    }
+    // A property hidden from this version is replaced outright.
+    p->value = v;
+    p->flags = 0;
+    p->isAccessor = false;
+    p->getter = p->setter = nullptr;
+    return true;
+  }
+  // A setter further up the prototype chain takes the assignment for this object.
+  int hops = 0;
+  for (Object* cur = o->Proto(); cur && hops < kMaxChain; cur = cur->Proto(), ++hops) {
+    Property* p = cur->FindOwn(name, cs);
+    if (p && VisibleToVersion(p->flags, version)) {
+      if (p->isAccessor) return CallSetter(p->setter, o, v);
+      break;
+    }
+  }
+  o->Put(name, v, 0, cs);
+  return true;
+}
+
+bool Vm::HasOwnProperty(Object* o, std::string_view name) {
+  if (!o) return false;
+  const bool cs = CaseSensitive();
+  if (NameIs(name, "__proto__", cs)) return o->HasProtoProperty();
+  if (o->HasComputed(*this, name)) return true;
+  return o->FindOwn(name, cs) != nullptr;
+}
+
+bool Vm::HasProperty(Object* o, std::string_view name) {
+  int hops = 0;
+  for (Object* cur = o; cur && hops < kMaxChain; cur = cur->Proto(), ++hops) {
+    if (HasOwnProperty(cur, name)) {
+      const Property* p = cur->FindOwn(name, CaseSensitive());
+      if (!p || VisibleToVersion(p->flags, Version())) return true;
+    }
+  }
+  return false;
+}
+
+bool Vm::DeleteMember(Object* o, std::string_view name) {
+  if (!o) return false;
+  const bool cs = CaseSensitive();
+  if (NameIs(name, "__proto__", cs)) {
+    if (!o->HasProtoProperty()) return false;
+    o->SetHasProtoProperty(false);
+    o->SetProto(nullptr);
+    return true;
+  }
+  if (o->DeleteComputed(*this, name)) return true;
+  return o->RemoveOwn(name, cs);
+}
+
+std::vector<std::string> Vm::EnumerableKeys(Object* o) {
+  std::vector<std::string> keys;
+  const bool cs = CaseSensitive();
+  const int version = Version();
+  std::unordered_set<std::string> seen;
+  int hops = 0;
+  for (Object* cur = o; cur && hops < kMaxChain; cur = cur->Proto(), ++hops) {
+    std::vector<std::string> computed;
+    cur->ComputedKeys(*this, computed);
+    for (auto& k : computed) {
+      std::string key = cs ? k : FoldCase(k);
+      if (seen.insert(key).second) keys.push_back(std::move(k));
+    }
+    for (const Property& p : cur->Properties()) {
+      std::string key = cs ? p.name : FoldCase(p.name);
+      if (!seen.insert(key).second) continue;
+      if ((p.flags & kDontEnum)) continue;
+      (void)version;
+      keys.push_back(p.name);
+    }
+  }
+  return keys;
+}
+
+// ------------------------------------------------------------------ calls
+
+bool Vm::EnterCall() {
+  if (depth_ >= kMaxCallDepth) return false;
+  ++depth_;
+  return true;
+}
+
+Value Vm::Call(const Value& fn, const Value& self, Args args, Object* holder) {
+  if (!fn.IsObject() || fn.o->Kind() != ObjectKind::kFunction || aborting) return Value();
+  auto* f = static_cast<FunctionObject*>(fn.o);
+  if (!EnterCall()) {
+    // Too deep: Flash Player stops the scripts of this frame.
+    aborting = true;
+    host_.Trace("Error: 256 levels of recursion were exceeded in one action list.");
+    return Value();
+  }
+  Value r;
+  if (f->native) r = f->native(*this, self, args);
+  else if (f->body && runner_) r = runner_(*this, f, self, args, holder, f);
+  LeaveCall();
+  return r;
+}
+
+Value Vm::CallMethod(const Value& self, std::string_view name, Args args) {
+  Object* holder = nullptr;
+  Value fn;
+  if (self.IsObject()) fn = GetProperty(self.o, name, &holder);
+  else fn = GetMember(self, name);
+  return Call(fn, self, args, holder);
+}
+
+Object* Vm::AllocateFor(Object* proto) {
+  int hops = 0;
+  for (Object* p = proto; p && hops < kMaxChain; p = p->Proto(), ++hops) {
+    for (const auto& [native, alloc] : realm_.allocators)
+      if (native == p) return alloc(*this, proto);
+  }
+  return heap_.New<Object>(proto);
+}
+
+Value Vm::Construct(const Value& fn, Args args) {
+  if (!fn.IsObject() || fn.o->Kind() != ObjectKind::kFunction) return Value();
+  auto* f = static_cast<FunctionObject*>(fn.o);
+  Value protoValue = GetProperty(f, "prototype");
+  Object* proto = protoValue.AsObject();
+  Object* obj = AllocateFor(proto);
+  if (f->IsScript()) {
+    obj->Define("__constructor__", fn, kDontEnum);
+    if (Version() < 7) obj->Define("constructor", fn, kDontEnum);
+    Call(fn, Value::Obj(obj), args, proto);
+    return Value::Obj(obj);
+  }
+  NativeFn c = f->construct ? f->construct : f->native;
+  if (!c) return Value::Obj(obj);
+  if (!EnterCall()) {
+    aborting = true;
+    return Value();
+  }
+  Value r = c(*this, Value::Obj(obj), args);
+  LeaveCall();
+  if (r.IsObject()) return r;
+  return Value::Obj(obj);
+}
+
+bool Vm::InstanceOf(Object* o, Object* ctor) {
+  if (!o || !ctor) return false;
+  Object* proto = GetProperty(ctor, "prototype").AsObject();
+  if (!proto) return false;
+  int hops = 0;
+  for (Object* p = o->Proto(); p && hops < kMaxChain; p = p->Proto(), ++hops) {
+    if (p == proto) return true;
+    if (const auto* ifaces = p->Interfaces()) {
+      // An interface counts when the class, or a class it extends, implements it; and
+      // interfaces may extend others.
+      for (Object* iface : *ifaces) {
+        if (iface == ctor) return true;
+        Object* ip = GetProperty(iface, "prototype").AsObject();
+        if (ip && ip != p && ip->Interfaces()) {
+          Object probe(ip);
+          if (InstanceOf(&probe, ctor)) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace lumadex::swf::avm1

@@ -1,0 +1,47 @@
+#pragma once
+// The built-in classes and functions of ActionScript 1 and 2, one file each, installed on
+// a machine's global object.
+#include <string_view>
+
+#include "player/swf/avm1/ArrayObject.h"
+#include "player/swf/avm1/Vm.h"
+
+namespace lumadex::swf::avm1 {
+
+void InstallBuiltins(Vm& vm);
+
+// Each class's installer (called in this order by InstallBuiltins).
+void InstallObject(Vm& vm);
+void InstallFunction(Vm& vm);
+void InstallArray(Vm& vm);
+void InstallString(Vm& vm);
+void InstallNumber(Vm& vm);
+void InstallBoolean(Vm& vm);
+void InstallMath(Vm& vm);
+void InstallGlobals(Vm& vm);
+void InstallError(Vm& vm);
+void InstallAsBroadcaster(Vm& vm);
+void InstallMovieClip(Vm& vm);
+void InstallButton(Vm& vm);
+void InstallTextField(Vm& vm);
+void InstallKey(Vm& vm);
+void InstallMouse(Vm& vm);
+void InstallStage(Vm& vm);
+void InstallSystem(Vm& vm);
+
+// ---- helpers for writing built-ins
+// Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.
+void SetPropFlags(Vm& vm, Object* o, const Value& names, uint16_t set, uint16_t clear);
+// `this` as an object of kind k, or null.
+template <class T>
+T* ThisAs(const Value& self, ObjectKind k) {
+  Object* o = self.AsObject();
+  return o && o->Kind() == k ? static_cast<T*>(o) : nullptr;
+}
+inline ArrayObject* AsArray(const Value& v) { return ThisAs<ArrayObject>(v, ObjectKind::kArray); }
+// A number argument as an integer the way Flash's methods take them (NaN -> 0).
+int32_t IntArg(Vm& vm, const Value& v);
+// Makes a prototype object for a class and registers it in the realm under `name`.
+Object* NewProto(Vm& vm, std::string_view name, Object* parent = nullptr);
+
+}  // namespace lumadex::swf::avm1

@@ -1,0 +1,42 @@
+#include "player/swf/avm1/builtins/Builtins.h"
+
+namespace lumadex::swf::avm1 {
+
+namespace {
+Value Self(Vm&, Value self, Args) { return self; }
+}  // namespace
+
+void InstallButton(Vm& vm) {
+  Realm& r = vm.realm();
+  r.buttonProto = NewProto(vm, "Button");
+  vm.DefineClass(vm.global(), "Button", Self, nullptr, r.buttonProto);
+}
+
+void InstallTextField(Vm& vm) {
+  Realm& r = vm.realm();
+  r.textFieldProto = NewProto(vm, "TextField");
+  vm.DefineClass(vm.global(), "TextField", Self, nullptr, r.textFieldProto);
+}
+
+void InstallBuiltins(Vm& vm) {
+  InstallObject(vm);
+  InstallFunction(vm);
+  InstallArray(vm);
+  InstallString(vm);
+  InstallNumber(vm);
+  InstallBoolean(vm);
+  InstallMath(vm);
+  InstallGlobals(vm);
+  InstallError(vm);
+  InstallAsBroadcaster(vm);
+  InstallMovieClip(vm);
+  InstallButton(vm);
+  InstallTextField(vm);
+  InstallKey(vm);
+  InstallMouse(vm);
+  InstallStage(vm);
+  InstallSystem(vm);
+  // Scripts of SWF 6 and later reach the globals as _global too.
+}
+
+}  // namespace lumadex::swf::avm1

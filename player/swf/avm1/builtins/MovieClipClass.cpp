@@ -1,0 +1,250 @@
+// MovieClip: timeline control, clips made and removed by scripts, depths, bounds,
+// coordinates, hit tests and dragging.
+#include <cmath>
+
+#include "player/swf/avm1/builtins/Builtins.h"
+#include "player/swf/display/Runtime.h"
+
+namespace lumadex::swf::avm1 {
+
+namespace {
+
+Instance* Clip(const Value& self) {
+  Object* o = self.AsObject();
+  if (o) o = o->Live();
+  return o && o->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(o) : nullptr;
+}
+
+Runtime& Rt(Vm& vm) { return *Runtime::Of(vm); }
+
+void GotoValue(Vm& vm, Instance* c, const Value& frame, bool play) {
+  if (!c || !c->IsTimeline()) return;
+  Instance* target = c;
+  int f = Rt(vm).FrameFor(*c, frame, &target);
+  if (f < 0 && !frame.IsNumber()) return;
+  Rt(vm).Goto(*target, f, play);
+}
+
+Value Play(Vm&, Value self, Args) {
+  if (Instance* c = Clip(self)) c->playing = true;
+  return Value();
+}
+
+Value Stop(Vm&, Value self, Args) {
+  if (Instance* c = Clip(self)) c->playing = false;
+  return Value();
+}
+
+Value NextFrame(Vm& vm, Value self, Args) {
+  if (Instance* c = Clip(self); c && c->IsTimeline()) Rt(vm).Goto(*c, c->frame + 1, false);
+  return Value();
+}
+
+Value PrevFrame(Vm& vm, Value self, Args) {
+  if (Instance* c = Clip(self); c && c->IsTimeline()) Rt(vm).Goto(*c, c->frame - 1, false);
+  return Value();
+}
+
+Value GotoAndPlay(Vm& vm, Value self, Args args) {
+  GotoValue(vm, Clip(self), args[args.size() > 1 ? 1 : 0], true);
+  return Value();
+}
+
+Value GotoAndStop(Vm& vm, Value self, Args args) {
+  GotoValue(vm, Clip(self), args[args.size() > 1 ? 1 : 0], false);
+  return Value();
+}
+
+int Depth(Vm& vm, const Value& v) {
+  double d = vm.ToNumber(v);
+  return std::isfinite(d) ? static_cast<int>(std::clamp(d, -2e9, 2e9)) : 0;
+}
+
+Value DuplicateMovieClip(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.size() < 2) return Value();
+  Instance* d = Rt(vm).Duplicate(*c, vm.ToString(args[0]), Depth(vm, args[1]), args[2].AsObject());
+  return d ? Value::Obj(d) : Value();
+}
+
+Value RemoveMovieClip(Vm& vm, Value self, Args) {
+  if (Instance* c = Clip(self)) Rt(vm).RemoveByScript(*c);
+  return Value();
+}
+
+Value AttachMovie(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.size() < 3) return Value();
+  Instance* d = Rt(vm).AttachMovie(*c, vm.ToString(args[0]), vm.ToString(args[1]), Depth(vm, args[2]), args[3].AsObject());
+  return d ? Value::Obj(d) : Value();
+}
+
+Value CreateEmptyMovieClip(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.size() < 2) return Value();
+  Instance* d = Rt(vm).CreateEmpty(*c, vm.ToString(args[0]), Depth(vm, args[1]));
+  return d ? Value::Obj(d) : Value();
+}
+
+Value GetDepth(Vm&, Value self, Args) {
+  Instance* c = Clip(self);
+  return c ? Value::Number(c->depth) : Value();
+}
+
+Value SwapDepths(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.empty()) return Value();
+  if (Instance* other = Clip(args[0])) {
+    if (other->parent == c->parent) Rt(vm).SwapDepths(*c, other->depth);
+  } else {
+    Rt(vm).SwapDepths(*c, Depth(vm, args[0]));
+  }
+  return Value();
+}
+
+Value GetNextHighestDepth(Vm&, Value self, Args) {
+  Instance* c = Clip(self);
+  if (!c) return Value();
+  int next = 0;
+  if (!c->children.empty()) next = std::max(0, c->children.rbegin()->first + 1);
+  return Value::Number(next);
+}
+
+Value GetInstanceAtDepth(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.empty()) return Value();
+  auto it = c->children.find(Depth(vm, args[0]));
+  if (it == c->children.end()) return Value();
+  // Shapes answer with their parent, as Flash gives no object for them.
+  Instance* i = it->second;
+  return Value::Obj(i->IsTimeline() || i->CharacterKind() == CharKind::kButton ||
+                            i->CharacterKind() == CharKind::kEditText
+                        ? i
+                        : c);
+}
+
+Value GetBounds(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c) return Value();
+  Runtime& rt = Rt(vm);
+  Matrix m = rt.WorldMatrix(*c);
+  if (Instance* space = Clip(args[0])) m = rt.WorldMatrix(*space).Inverse() * m;
+  else if (args.empty()) m = Matrix{};
+  Rect b = rt.Bounds(*c, m);
+  Object* o = vm.NewObject();
+  auto px = [](int32_t tw) { return Value::Number(tw / 20.0); };
+  vm.SetProperty(o, "xMin", px(b.xmin));
+  vm.SetProperty(o, "xMax", px(b.xmax));
+  vm.SetProperty(o, "yMin", px(b.ymin));
+  vm.SetProperty(o, "yMax", px(b.ymax));
+  return Value::Obj(o);
+}
+
+void Transform(Vm& vm, Instance* c, const Value& point, bool toGlobal) {
+  Object* p = point.AsObject();
+  if (!c || !p) return;
+  double x = vm.ToNumber(vm.GetProperty(p, "x")) * 20, y = vm.ToNumber(vm.GetProperty(p, "y")) * 20;
+  Matrix m = Rt(vm).WorldMatrix(*c);
+  (toGlobal ? m : m.Inverse()).Apply(x, y);
+  vm.SetProperty(p, "x", Value::Number(x / 20));
+  vm.SetProperty(p, "y", Value::Number(y / 20));
+}
+
+Value LocalToGlobal(Vm& vm, Value self, Args args) {
+  Transform(vm, Clip(self), args[0], true);
+  return Value();
+}
+
+Value GlobalToLocal(Vm& vm, Value self, Args args) {
+  Transform(vm, Clip(self), args[0], false);
+  return Value();
+}
+
+Value HitTest(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || c->removed) return Value::Bool(false);
+  Runtime& rt = Rt(vm);
+  if (args.size() >= 2) {
+    double x = vm.ToNumber(args[0]) * 20, y = vm.ToNumber(args[1]) * 20;
+    if (!std::isfinite(x) || !std::isfinite(y)) return Value::Bool(false);
+    return Value::Bool(rt.HitTestPoint(*c, x, y, vm.ToBool(args[2])));
+  }
+  Instance* other = Clip(args[0]);
+  if (!other) return Value::Bool(false);
+  Rect a = rt.Bounds(*c, rt.WorldMatrix(*c)), b = rt.Bounds(*other, rt.WorldMatrix(*other));
+  return Value::Bool(a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax);
+}
+
+Value StartDrag(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c) return Value();
+  bool lock = vm.ToBool(args[0]);
+  if (args.size() >= 5) {
+    auto tw = [&](const Value& v) {
+      double d = vm.ToNumber(v);
+      return static_cast<int32_t>(std::isfinite(d) ? std::clamp(d * 20, -1e9, 1e9) : 0);
+    };
+    Rect r{tw(args[1]), tw(args[3]), tw(args[2]), tw(args[4])};
+    if (r.xmin > r.xmax) std::swap(r.xmin, r.xmax);
+    if (r.ymin > r.ymax) std::swap(r.ymin, r.ymax);
+    Rt(vm).StartDrag(*c, lock, &r);
+  } else {
+    Rt(vm).StartDrag(*c, lock, nullptr);
+  }
+  return Value();
+}
+
+Value StopDrag(Vm& vm, Value, Args) {
+  Rt(vm).StopDrag();
+  return Value();
+}
+
+Value GetBytes(Vm& vm, Value self, Args) {
+  Instance* c = Clip(self);
+  if (!c) return Value();
+  (void)vm;
+  return Value::Number(c->movie ? static_cast<double>(c->movie->fileSize) : 0);
+}
+
+Value GetUrl(Vm& vm, Value self, Args args) {
+  Rt(vm).GetUrl(vm.ToString(args[0]), args.size() > 1 ? vm.ToString(args[1]) : "", 0, Clip(self));
+  return Value();
+}
+
+}  // namespace
+
+void InstallMovieClip(Vm& vm) {
+  Realm& r = vm.realm();
+  r.movieClipProto = NewProto(vm, "MovieClip");
+  vm.DefineClass(vm.global(), "MovieClip", [](Vm&, Value self, Args) { return self; }, nullptr, r.movieClipProto);
+  struct {
+    const char* name;
+    NativeFn fn;
+  } methods[] = {{"play", Play},
+                 {"stop", Stop},
+                 {"nextFrame", NextFrame},
+                 {"prevFrame", PrevFrame},
+                 {"gotoAndPlay", GotoAndPlay},
+                 {"gotoAndStop", GotoAndStop},
+                 {"duplicateMovieClip", DuplicateMovieClip},
+                 {"removeMovieClip", RemoveMovieClip},
+                 {"attachMovie", AttachMovie},
+                 {"createEmptyMovieClip", CreateEmptyMovieClip},
+                 {"getDepth", GetDepth},
+                 {"swapDepths", SwapDepths},
+                 {"getNextHighestDepth", GetNextHighestDepth},
+                 {"getInstanceAtDepth", GetInstanceAtDepth},
+                 {"getBounds", GetBounds},
+                 {"getRect", GetBounds},
+                 {"localToGlobal", LocalToGlobal},
+                 {"globalToLocal", GlobalToLocal},
+                 {"hitTest", HitTest},
+                 {"startDrag", StartDrag},
+                 {"stopDrag", StopDrag},
+                 {"getBytesLoaded", GetBytes},
+                 {"getBytesTotal", GetBytes},
+                 {"getURL", GetUrl}};
+  for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
+}
+
+}  // namespace lumadex::swf::avm1

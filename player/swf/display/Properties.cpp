@@ -1,0 +1,349 @@
+// Display objects as scripts see them: the display properties (_x, _xscale, _alpha, ...),
+// children by instance name, target paths, and bounds.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "player/swf/display/Runtime.h"
+
+namespace lumadex::swf {
+
+using avm1::Value;
+
+namespace {
+
+constexpr const char* kNames[] = {"_x",        "_y",           "_xscale",    "_yscale",       "_currentframe",
+                                  "_totalframes", "_alpha",    "_visible",   "_width",        "_height",
+                                  "_rotation", "_target",      "_framesloaded", "_name",      "_droptarget",
+                                  "_url",      "_highquality", "_focusrect", "_soundbuftime", "_quality",
+                                  "_xmouse",   "_ymouse"};
+constexpr double kPi = 3.14159265358979323846;
+
+struct Decomposed {
+  double xscale, yscale, rotation, skew;
+};
+
+Decomposed Decompose(const Matrix& m) {
+  Decomposed d;
+  d.xscale = std::hypot(m.a, m.b) * 100;
+  d.yscale = std::hypot(m.c, m.d) * 100;
+  double rx = std::atan2(m.b, m.a);
+  double ry = std::atan2(-m.c, m.d);
+  d.rotation = rx * 180 / kPi;
+  d.skew = ry - rx;
+  if (m.Det() < 0) d.yscale = -d.yscale, d.skew -= kPi;
+  return d;
+}
+
+void Compose(Matrix& m, double xscale, double yscale, double rotationDeg, double skew) {
+  double r = rotationDeg * kPi / 180;
+  double xs = xscale / 100, ys = yscale / 100;
+  m.a = xs * std::cos(r);
+  m.b = xs * std::sin(r);
+  m.c = -ys * std::sin(r + skew);
+  m.d = ys * std::cos(r + skew);
+}
+
+void Extend(Rect& r, bool& any, double x, double y) {
+  auto xi = static_cast<int32_t>(std::clamp(x, -1e9, 1e9));
+  auto yi = static_cast<int32_t>(std::clamp(y, -1e9, 1e9));
+  if (!any) {
+    r = {xi, xi, yi, yi};
+    any = true;
+    return;
+  }
+  r.xmin = std::min(r.xmin, xi);
+  r.xmax = std::max(r.xmax, xi);
+  r.ymin = std::min(r.ymin, yi);
+  r.ymax = std::max(r.ymax, yi);
+}
+
+void ExtendRect(Rect& out, bool& any, const Rect& r, const Matrix& m) {
+  for (auto [x, y] : {std::pair{r.xmin, r.ymin}, std::pair{r.xmax, r.ymin}, std::pair{r.xmin, r.ymax},
+                      std::pair{r.xmax, r.ymax}}) {
+    double px = x, py = y;
+    m.Apply(px, py);
+    Extend(out, any, px, py);
+  }
+}
+
+bool ValidNumber(double d) { return std::isfinite(d); }
+
+}  // namespace
+
+int DisplayPropertyIndex(std::string_view name) {
+  for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i)
+    if (avm1::EqualsFolded(name, kNames[i])) return i;
+  return -1;
+}
+
+const char* DisplayPropertyName(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kNames)) ? kNames[index] : "";
+}
+
+Instance* Instance::ChildByName(std::string_view n, bool cs) const {
+  for (const auto& [d, c] : children) {
+    if (c->removed) continue;
+    if (cs ? c->place.name == n : avm1::EqualsFolded(c->place.name, n)) return c;
+  }
+  return nullptr;
+}
+
+Instance* Instance::Root() {
+  Instance* r = this;
+  while (r->parent) r = r->parent;
+  return r;
+}
+
+std::string Instance::TargetPath(bool slash) const {
+  std::vector<const Instance*> chain;
+  const Instance* top = this;
+  for (; top->parent; top = top->parent) chain.push_back(top);
+  std::string levelName = "_level" + std::to_string(top->level < 0 ? 0 : top->level);
+  std::string out;
+  if (slash) {
+    out = top->level > 0 ? levelName : "";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += "/" + (*it)->place.name;
+    if (out.empty()) out = "/";
+    return out;
+  }
+  out = levelName;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += "." + (*it)->place.name;
+  return out;
+}
+
+Instance* LiveInstance(Instance* i) {
+  if (!i || !i->removed) return i;
+  // The path it had: "_levelN.a.b".
+  const std::string& p = i->removedPath;
+  if (p.empty() || !i->rt) return nullptr;
+  size_t dot = p.find('.');
+  std::string first = p.substr(0, dot);
+  if (first.size() < 7) return nullptr;
+  auto* cur = static_cast<Instance*>(i->rt->Level(std::atoi(first.c_str() + 6)));
+  while (cur && dot != std::string::npos) {
+    size_t next = p.find('.', dot + 1);
+    cur = cur->ChildByName(std::string_view(p).substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1), true);
+    dot = next;
+  }
+  return cur && !cur->removed && cur != i ? cur : nullptr;
+}
+
+avm1::Object* Instance::Live() { return LiveInstance(this); }
+
+const char* Instance::TypeName() const {
+  return (IsTimeline() || !def) ? "movieclip" : "object";
+}
+
+bool Instance::StringValue(avm1::Vm&, std::string& out) {
+  Instance* live = LiveInstance(this);
+  out = live ? live->TargetPath(false) : "";
+  return true;
+}
+
+bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
+  const bool cs = vm.CaseSensitive();
+  if (!name.empty() && name[0] == '_') {
+    int idx = DisplayPropertyIndex(name);
+    if (idx >= 0) {
+      out = rt->GetDisplayProperty(*this, idx);
+      return true;
+    }
+    if (avm1::EqualsFolded(name, "_parent")) {
+      out = parent ? Value::Obj(parent) : Value();
+      return true;
+    }
+    if (avm1::EqualsFolded(name, "_root")) {
+      out = Value::Obj(rt->RootOf(this));
+      return true;
+    }
+  }
+  if (children.empty() || FindOwn(name, cs)) return false;
+  if (Instance* c = ChildByName(name, cs)) {
+    out = Value::Obj(c);
+    return true;
+  }
+  return false;
+}
+
+bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) {
+  if (name.empty() || name[0] != '_') return false;
+  int idx = DisplayPropertyIndex(name);
+  if (idx < 0) return false;
+  (void)vm;
+  rt->SetDisplayProperty(*this, idx, v);
+  return true;
+}
+
+bool Instance::HasComputed(avm1::Vm& vm, std::string_view name) {
+  if (!name.empty() && name[0] == '_' && DisplayPropertyIndex(name) >= 0) return true;
+  return ChildByName(name, vm.CaseSensitive()) != nullptr;
+}
+
+void Instance::ComputedKeys(avm1::Vm&, std::vector<std::string>& keys) {
+  for (const auto& [d, c] : children)
+    if (!c->removed && !c->place.name.empty() && c->IsTimeline()) keys.push_back(c->place.name);
+}
+
+void Instance::Trace(avm1::Tracer& t) {
+  avm1::Object::Trace(t);
+  t.Mark(parent);
+  for (const auto& [d, c] : children) t.Mark(c);
+}
+
+// ------------------------------------------------------------------ display properties
+
+Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
+  Rect out;
+  bool any = false;
+  std::vector<std::pair<const Instance*, Matrix>> stack{{&i, m}};
+  while (!stack.empty()) {
+    auto [cur, cm] = stack.back();
+    stack.pop_back();
+    if (cur->def) {
+      switch (cur->def->kind) {
+        case CharKind::kShape: ExtendRect(out, any, static_cast<const ShapeDef*>(cur->def)->shape.bounds, cm); break;
+        case CharKind::kMorph: ExtendRect(out, any, static_cast<const MorphDef*>(cur->def)->start.bounds, cm); break;
+        case CharKind::kText: ExtendRect(out, any, static_cast<const TextDef*>(cur->def)->bounds, cm * static_cast<const TextDef*>(cur->def)->matrix); break;
+        case CharKind::kEditText: ExtendRect(out, any, static_cast<const EditTextDef*>(cur->def)->bounds, cm); break;
+        default: break;
+      }
+    }
+    for (const auto& [d, c] : cur->children)
+      if (!c->removed) stack.push_back({c, cm * c->place.matrix});
+  }
+  if (!any) {
+    // Flash reports an empty object's bounds as these far values.
+    constexpr int32_t kFar = 134217727;
+    return {kFar, kFar, kFar, kFar};
+  }
+  return out;
+}
+
+Value Runtime::GetDisplayProperty(Instance& i, int index) {
+  const Matrix& m = i.place.matrix;
+  auto known = [&]() {
+    if (!i.transformKnown) {
+      Decomposed d = Decompose(m);
+      i.xscale = d.xscale;
+      i.yscale = d.yscale;
+      i.rotation = d.rotation;
+      i.transformKnown = true;
+    }
+  };
+  switch (static_cast<DisplayProperty>(index)) {
+    case DisplayProperty::kX: return Value::Number(m.tx / 20);
+    case DisplayProperty::kY: return Value::Number(m.ty / 20);
+    case DisplayProperty::kXScale: known(); return Value::Number(i.xscale);
+    case DisplayProperty::kYScale: known(); return Value::Number(i.yscale);
+    case DisplayProperty::kRotation: known(); return Value::Number(i.rotation);
+    case DisplayProperty::kCurrentFrame: return Value::Number(i.IsTimeline() ? std::max(i.frame, 0) + 1 : 1);
+    case DisplayProperty::kTotalFrames:
+    case DisplayProperty::kFramesLoaded: return Value::Number(i.IsTimeline() ? i.TotalFrames() : 1);
+    case DisplayProperty::kAlpha: return Value::Number(i.place.cx.am * 100.0);
+    case DisplayProperty::kVisible: return Value::Bool(i.place.visible);
+    case DisplayProperty::kWidth:
+    case DisplayProperty::kHeight: {
+      Rect b = Bounds(i, i.parent ? i.place.matrix : i.place.matrix);
+      if (b.xmin == 134217727) return Value::Number(0);
+      double v = static_cast<double>(index == static_cast<int>(DisplayProperty::kWidth) ? b.Width() : b.Height()) / 20;
+      return Value::Number(v);
+    }
+    case DisplayProperty::kTarget: return vm_->Str(i.TargetPath(true));
+    case DisplayProperty::kName: return vm_->Str(i.place.name);
+    case DisplayProperty::kDropTarget: return Value::Str(vm_->Empty());
+    case DisplayProperty::kUrl: return vm_->Str(movieUrl);
+    case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
+    case DisplayProperty::kFocusRect: return focusRect;
+    case DisplayProperty::kSoundBufTime: return Value::Number(soundBufTime);
+    case DisplayProperty::kQuality: return vm_->Str(qualityName);
+    case DisplayProperty::kXMouse:
+    case DisplayProperty::kYMouse: {
+      double x = mouseX_, y = mouseY_;
+      WorldMatrix(i).Inverse().Apply(x, y);
+      return Value::Number(std::round(index == static_cast<int>(DisplayProperty::kXMouse) ? x : y) / 20);
+    }
+    default: return Value();
+  }
+}
+
+void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
+  Matrix& m = i.place.matrix;
+  auto known = [&]() {
+    if (!i.transformKnown) {
+      Decomposed d = Decompose(m);
+      i.xscale = d.xscale;
+      i.yscale = d.yscale;
+      i.rotation = d.rotation;
+      i.transformKnown = true;
+    }
+  };
+  auto skew = [&]() { return Decompose(m).skew; };
+  double d = 0;
+  switch (static_cast<DisplayProperty>(index)) {
+    case DisplayProperty::kX:
+      if (ValidNumber(d = vm_->ToNumber(v))) m.tx = d * 20;
+      i.transformedByScript = true;
+      break;
+    case DisplayProperty::kY:
+      if (ValidNumber(d = vm_->ToNumber(v))) m.ty = d * 20;
+      i.transformedByScript = true;
+      break;
+    case DisplayProperty::kXScale:
+    case DisplayProperty::kYScale:
+    case DisplayProperty::kRotation: {
+      d = vm_->ToNumber(v);
+      if (!ValidNumber(d)) break;
+      known();
+      double sk = skew();
+      if (index == static_cast<int>(DisplayProperty::kXScale)) i.xscale = d;
+      else if (index == static_cast<int>(DisplayProperty::kYScale)) i.yscale = d;
+      else {
+        d = std::fmod(d, 360.0);
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        i.rotation = d;
+      }
+      Compose(m, i.xscale, i.yscale, i.rotation, sk);
+      i.transformedByScript = true;
+      break;
+    }
+    case DisplayProperty::kAlpha:
+      if (ValidNumber(d = vm_->ToNumber(v))) i.place.cx.am = static_cast<float>(d / 100);
+      i.transformedByScript = true;
+      break;
+    case DisplayProperty::kVisible: {
+      if (v.IsUndefined()) break;
+      i.place.visible = vm_->ToBool(v);
+      break;
+    }
+    case DisplayProperty::kWidth:
+    case DisplayProperty::kHeight: {
+      d = vm_->ToNumber(v);
+      if (!ValidNumber(d) || d < 0) break;
+      Rect local = Bounds(i, Matrix{});
+      if (local.xmin == 134217727) break;
+      bool w = index == static_cast<int>(DisplayProperty::kWidth);
+      double extent = static_cast<double>(w ? local.Width() : local.Height());
+      if (extent <= 0) break;
+      known();
+      double sk = skew();
+      double scale = d * 20 / extent * 100;
+      if (w) i.xscale = scale;
+      else i.yscale = scale;
+      Compose(m, i.xscale, i.yscale, i.rotation, sk);
+      i.transformedByScript = true;
+      break;
+    }
+    case DisplayProperty::kName: i.place.name = vm_->ToString(v); break;
+    case DisplayProperty::kHighQuality: quality = vm_->ToNumber(v) != 0; break;
+    case DisplayProperty::kQuality: qualityName = vm_->ToString(v); break;
+    case DisplayProperty::kFocusRect: focusRect = v; break;
+    case DisplayProperty::kSoundBufTime:
+      if (ValidNumber(d = vm_->ToNumber(v))) soundBufTime = d;
+      break;
+    default: break;  // read-only
+  }
+}
+
+}  // namespace lumadex::swf

@@ -1,0 +1,113 @@
+// Clips that scripts make, move between depths and remove: duplicateMovieClip,
+// attachMovie, createEmptyMovieClip, removeMovieClip, swapDepths.
+#include <algorithm>
+
+#include "player/swf/display/Runtime.h"
+
+namespace lumadex::swf {
+
+using avm1::Value;
+
+namespace {
+
+// The depths scripts may use.
+constexpr int kMinScriptDepth = -16384;
+constexpr int kMaxScriptDepth = 2130706428;
+
+// An empty clip's timeline: one empty frame.
+const Timeline& EmptyTimeline() {
+  static const Timeline t = [] {
+    Timeline tl;
+    tl.frames.emplace_back();
+    return tl;
+  }();
+  return t;
+}
+
+}  // namespace
+
+namespace {
+
+// Copies the init object's properties onto a new clip before it starts.
+void ApplyInit(avm1::Vm& vm, Instance& inst, avm1::Object* init) {
+  if (!init) return;
+  for (const std::string& key : vm.EnumerableKeys(init)) vm.SetProperty(&inst, key, vm.GetProperty(init, key));
+}
+
+}  // namespace
+
+Instance* Runtime::Duplicate(Instance& source, const std::string& name, int depth, avm1::Object* init) {
+  Instance* parent = source.parent;
+  if (!parent || source.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return nullptr;
+  if (parent->children.count(depth)) RemoveAt(*parent, depth);
+  Instance* inst = NewInstance(source.def, parent, depth);
+  if (!inst) return nullptr;
+  if (!source.def) inst->timeline = source.timeline;
+  inst->movie = source.movie;
+  inst->place = source.place;
+  inst->place.name = name;
+  inst->place.placedFrame = -1;
+  inst->scriptOwned = true;
+  inst->transformedByScript = source.transformedByScript;
+  inst->SetProto(source.Proto());
+  parent->children[depth] = inst;
+  ApplyInit(*vm_, *inst, init);
+  InitInstance(*inst, true);
+  return inst;
+}
+
+Instance* Runtime::AttachMovie(Instance& parent, const std::string& linkage, const std::string& name, int depth,
+                               avm1::Object* init) {
+  if (parent.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return nullptr;
+  const Movie* m = parent.movie ? parent.movie : movie_.get();
+  const Character* def = m->Find(m->ExportedId(linkage));
+  if (!def || def->kind != CharKind::kSprite) return nullptr;
+  if (parent.children.count(depth)) RemoveAt(parent, depth);
+  Instance* inst = NewInstance(def, &parent, depth);
+  if (!inst) return nullptr;
+  inst->place.charId = def->id;
+  inst->place.name = name;
+  inst->scriptOwned = true;
+  parent.children[depth] = inst;
+  ApplyInit(*vm_, *inst, init);
+  InitInstance(*inst, true);
+  return inst;
+}
+
+Instance* Runtime::CreateEmpty(Instance& parent, const std::string& name, int depth) {
+  if (parent.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return nullptr;
+  if (parent.children.count(depth)) RemoveAt(parent, depth);
+  Instance* inst = NewInstance(nullptr, &parent, depth);
+  if (!inst) return nullptr;
+  inst->timeline = &EmptyTimeline();
+  inst->place.name = name;
+  inst->scriptOwned = true;
+  parent.children[depth] = inst;
+  InitInstance(*inst, true);
+  return inst;
+}
+
+void Runtime::RemoveByScript(Instance& clip) {
+  if (!clip.parent || clip.removed || clip.depth < 0) return;
+  RemoveAt(*clip.parent, clip.depth);
+}
+
+bool Runtime::SwapDepths(Instance& clip, int depth) {
+  Instance* parent = clip.parent;
+  if (!parent || clip.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return false;
+  if (depth == clip.depth) return true;
+  auto it = parent->children.find(depth);
+  Instance* other = it == parent->children.end() ? nullptr : it->second;
+  parent->children.erase(clip.depth);
+  if (other) {
+    other->depth = clip.depth;
+    other->scriptOwned = true;
+    parent->children[clip.depth] = other;
+  }
+  clip.depth = depth;
+  clip.scriptOwned = true;
+  parent->children[depth] = &clip;
+  return true;
+}
+
+}  // namespace lumadex::swf

@@ -1,0 +1,294 @@
+// Timelines: placing and removing what frames hold, going to frames (a backward goto
+// rebuilds the display list as a forward run would have left it), and the per-frame step
+// of each timeline.
+#include <algorithm>
+#include <cmath>
+
+#include "base/Text.h"
+#include "player/swf/avm1/Interpreter.h"
+#include "player/swf/display/Runtime.h"
+#include "player/swf/display/TextBinding.h"
+
+namespace lumadex::swf {
+
+using avm1::Value;
+
+namespace {
+
+// A sprite that places itself (directly or through others) would nest without end.
+constexpr int kMaxNesting = 64;
+
+enum class PlaceOp { kIgnore, kNew, kModify };
+
+PlaceOp Classify(const PlaceState* existing, const PlaceTag& p) {
+  if (p.hasChar) {
+    if (p.move && existing && existing->charId == p.charId) return PlaceOp::kModify;
+    return PlaceOp::kNew;
+  }
+  if (p.move && existing) return PlaceOp::kModify;
+  return PlaceOp::kIgnore;
+}
+
+void ApplyFields(PlaceState& s, const PlaceTag& p, bool keepTransform) {
+  if (p.hasMatrix && !keepTransform) s.matrix = p.matrix;
+  if (p.hasCx && !keepTransform) s.cx = p.cx;
+  if (p.hasRatio) s.ratio = p.ratio;
+  if (p.hasName) s.name = p.name;
+  if (p.hasClipDepth) s.clipDepth = p.clipDepth + kTimelineDepthOffset;
+  ApplyPlaceEffects(s.effects, p);
+  if (p.hasVisible) s.visible = p.visible;
+}
+
+PlaceState NewState(const PlaceState* existing, const PlaceTag& p, int frame) {
+  // A "move" that swaps the character keeps the old object's placement.
+  PlaceState s = (p.move && existing) ? *existing : PlaceState{};
+  s.charId = p.charId;
+  s.placedFrame = frame;
+  s.clipActions = p.clipActions;
+  ApplyFields(s, p, false);
+  return s;
+}
+
+}  // namespace
+
+avm1::Object* Runtime::ProtoFor(const Character* def) {
+  avm1::Realm& r = vm_->realm();
+  if (!def || def->kind == CharKind::kSprite) return r.movieClipProto;
+  if (def->kind == CharKind::kButton) return r.buttonProto;
+  if (def->kind == CharKind::kEditText) return r.textFieldProto;
+  return r.objectProto;
+}
+
+Instance* Runtime::NewInstance(const Character* def, Instance* parent, int depth) {
+  if (parent && parent->nesting + 1 > kMaxNesting) return nullptr;
+  auto* i = heap_.New<Instance>(this, ProtoFor(def));
+  i->def = def;
+  i->parent = parent;
+  i->depth = depth;
+  i->nesting = parent ? parent->nesting + 1 : 0;
+  i->serial = nextSerial_++;
+  i->bornTick = tick_;
+  i->movie = parent && parent->movie ? parent->movie : movie_.get();
+  if (def && def->kind == CharKind::kSprite) i->timeline = &static_cast<const SpriteDef*>(def)->timeline;
+  if (def && def->kind == CharKind::kEditText) InitTextField(*this, *i);
+  return i;
+}
+
+// A new display object's start: its class (registered with Object.registerClass) is
+// constructed, its events fire and its first frame runs.
+void Runtime::InitInstance(Instance& clip, bool runFirstFrame) {
+  if (clip.CharacterKind() == CharKind::kButton) SetButtonState(clip, 0);
+  if (!clip.IsTimeline()) return;
+  execList_.push_back(&clip);
+  // A registered class takes the clip over: its prototype, and its constructor runs.
+  avm1::Object* ctor = nullptr;
+  if (clip.def && clip.movie) {
+    auto name = clip.movie->exportNames.find(clip.def->id);
+    if (name != clip.movie->exportNames.end()) {
+      auto it = registeredClasses.find(base::LowerAscii(name->second));
+      if (it != registeredClasses.end()) ctor = it->second;
+    }
+  }
+  FireClipEvent(clip, kEventInitialize, nullptr);
+  if (ctor) {
+    if (avm1::Object* proto = vm_->GetProperty(ctor, "prototype").AsObject()) clip.SetProto(proto);
+    Queued q;
+    q.clip = &clip;
+    q.fn = Value::Obj(ctor);
+    queue_.push_back(std::move(q));
+  }
+  FireClipEvent(clip, kEventConstruct, nullptr);
+  if (runFirstFrame && clip.frame < 0 && clip.TotalFrames() > 0) RunFrameTags(clip, 0, true);
+  FireClipEvent(clip, kEventLoad, "onLoad");
+  clip.loaded = true;
+}
+
+void Runtime::RunFrameTags(Instance& clip, int f, bool actions) {
+  if (!clip.timeline || f < 0 || f >= clip.TotalFrames()) return;
+  clip.frame = f;
+  for (const ControlTag& t : clip.timeline->frames[static_cast<size_t>(f)].tags) {
+    if (clip.removed) return;
+    switch (t.kind) {
+      case ControlTag::kPlace: ApplyPlace(clip, t.place, f); break;
+      case ControlTag::kRemove: RemoveAt(clip, t.depth + kTimelineDepthOffset); break;
+      case ControlTag::kBackground: background = t.color; break;
+      case ControlTag::kDoAction:
+        if (t.initAction) {
+          // Init actions run once per movie, as soon as their frame is reached.
+          if (initDone_.insert(t.actions.get()).second) avm1::Interpreter::RunActions(*vm_, *this, &clip, t.actions);
+        } else if (actions) {
+          QueueActions(&clip, t.actions);
+        }
+        break;
+    }
+  }
+}
+
+void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
+  const int depth = p.depth + kTimelineDepthOffset;
+  auto it = clip.children.find(depth);
+  Instance* existing = it == clip.children.end() ? nullptr : it->second;
+  if (existing && existing->scriptOwned) existing = nullptr;  // not the timeline's any more
+  switch (Classify(existing ? &existing->place : nullptr, p)) {
+    case PlaceOp::kIgnore: return;
+    case PlaceOp::kModify:
+      ApplyFields(existing->place, p, existing->transformedByScript);
+      if (p.hasMatrix && !existing->transformedByScript) existing->transformKnown = false;
+      return;
+    case PlaceOp::kNew: break;
+  }
+  const Character* def = clip.movie ? clip.movie->Find(p.charId) : movie_->Find(p.charId);
+  if (!def) return;  // an undefined character: the tag has nothing to place
+  // A depth a script's object holds is not taken over by the timeline.
+  if (it != clip.children.end() && it->second->scriptOwned) return;
+  PlaceState st = NewState(existing ? &existing->place : nullptr, p, frame);
+  Instance* inst = NewInstance(def, &clip, depth);
+  if (!inst) return;
+  if (existing) RemoveAt(clip, depth);
+  inst->place = std::move(st);
+  clip.children[depth] = inst;
+  InitInstance(*inst, true);
+}
+
+void Runtime::Detach(Instance& inst) {
+  std::vector<Instance*> stack{&inst};
+  while (!stack.empty()) {
+    Instance* i = stack.back();
+    stack.pop_back();
+    if (!i->removed) i->removedPath = i->TargetPath(false);
+    i->removed = true;
+    if (hover_ == i) hover_ = nullptr;
+    if (pressed_ == i) pressed_ = nullptr;
+    if (drag_.clip == i) drag_.clip = nullptr;
+    for (auto& [d, c] : i->children) stack.push_back(c);
+  }
+}
+
+void Runtime::RemoveAt(Instance& clip, int depth) {
+  auto it = clip.children.find(depth);
+  if (it == clip.children.end()) return;
+  Instance* inst = it->second;
+  FireClipEvent(*inst, kEventUnload, "onUnload");
+  clip.children.erase(it);
+  Detach(*inst);
+}
+
+void Runtime::Rebuild(Instance& clip, int target) {
+  std::map<int, PlaceState> sim;
+  for (int f = 0; f <= target; ++f) {
+    for (const ControlTag& t : clip.timeline->frames[static_cast<size_t>(f)].tags) {
+      if (t.kind == ControlTag::kRemove) {
+        sim.erase(t.depth + kTimelineDepthOffset);
+      } else if (t.kind == ControlTag::kPlace) {
+        const PlaceTag& p = t.place;
+        int d = p.depth + kTimelineDepthOffset;
+        auto it = sim.find(d);
+        PlaceState* ex = it == sim.end() ? nullptr : &it->second;
+        switch (Classify(ex, p)) {
+          case PlaceOp::kIgnore: break;
+          case PlaceOp::kModify: ApplyFields(*ex, p, false); break;
+          case PlaceOp::kNew:
+            if (clip.movie->Find(p.charId)) sim[d] = NewState(ex, p, f);
+            break;
+        }
+      } else if (t.kind == ControlTag::kBackground) {
+        background = t.color;
+      } else if (t.kind == ControlTag::kDoAction && t.initAction) {
+        if (initDone_.insert(t.actions.get()).second) avm1::Interpreter::RunActions(*vm_, *this, &clip, t.actions);
+      }
+    }
+  }
+  // Keep the instances that a forward run would still have (same character placed by the
+  // same frame); everything else the timeline placed is removed and made afresh. What
+  // scripts made stays.
+  std::vector<int> depths;
+  for (auto& [d, c] : clip.children) depths.push_back(d);
+  for (int d : depths) {
+    Instance* inst = clip.children[d];
+    if (inst->scriptOwned) continue;
+    auto s = sim.find(d);
+    if (s == sim.end() || s->second.charId != inst->place.charId || s->second.placedFrame != inst->place.placedFrame) {
+      RemoveAt(clip, d);
+    } else if (!inst->transformedByScript) {
+      std::string name = inst->place.name;
+      inst->place = s->second;
+      if (inst->place.name.empty()) inst->place.name = name;
+      inst->transformKnown = false;
+    }
+  }
+  clip.frame = target;
+  for (auto& [d, st] : sim) {
+    if (clip.children.count(d)) continue;
+    Instance* inst = NewInstance(clip.movie->Find(st.charId), &clip, d);
+    if (!inst) continue;
+    inst->place = st;
+    clip.children[d] = inst;
+    InitInstance(*inst, true);
+  }
+  for (const ControlTag& t : clip.timeline->frames[static_cast<size_t>(target)].tags)
+    if (t.kind == ControlTag::kDoAction && !t.initAction) QueueActions(&clip, t.actions);
+}
+
+void Runtime::Goto(Instance& clip, int frame, bool play) {
+  // A goto replays tags and creates objects: scripts pay for it from their budget, so two
+  // frames that jump to each other cannot keep a frame busy.
+  vm_->Charge(256);
+  int total = clip.TotalFrames();
+  if (total == 0 || clip.removed) return;
+  frame = std::clamp(frame, 0, total - 1);
+  clip.playing = play;
+  if (frame == clip.frame) return;
+  if (frame > clip.frame) {
+    for (int f = clip.frame + 1; f <= frame && !clip.removed; ++f) RunFrameTags(clip, f, f == frame);
+  } else {
+    Rebuild(clip, frame);
+  }
+}
+
+void Runtime::RunFrame(Instance& clip) {
+  FireClipEvent(clip, kEventEnterFrame, "onEnterFrame");
+  if (!clip.playing || clip.removed) return;
+  int total = clip.TotalFrames();
+  if (total <= 1) return;
+  int next = clip.frame + 1;
+  if (next < total) {
+    RunFrameTags(clip, next, true);
+  } else if (&clip == root_ && !loop) {
+    clip.playing = false;
+  } else {
+    Rebuild(clip, 0);
+  }
+}
+
+int Runtime::FrameFor(Instance& clip, const Value& v, Instance** target) {
+  *target = &clip;
+  if (v.IsNumber() || v.IsBool()) {
+    double d = vm_->ToNumber(v);
+    if (!std::isfinite(d)) return -1;
+    return static_cast<int>(std::clamp(std::floor(d), -1e9, 1e9)) - 1;
+  }
+  std::string s = vm_->ToString(v);
+  size_t colon = s.rfind(':');
+  if (colon != std::string::npos) {
+    Instance* t = ResolvePath(&clip, s.substr(0, colon));
+    if (!t) return -1;
+    *target = t;
+    s = s.substr(colon + 1);
+  }
+  if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) && s.size() < 9)
+    return std::atoi(s.c_str()) - 1;
+  if (!(*target)->timeline) return -1;
+  return (*target)->timeline->FindLabel(s);
+}
+
+void Runtime::CallFrame(avm1::Activation& a, const Value& frameValue) {
+  Instance* clip = avm1::TargetClip(a);
+  if (!clip) return;
+  Instance* target = clip;
+  int f = FrameFor(*clip, frameValue, &target);
+  if (!target || !target->timeline || f < 0 || f >= target->TotalFrames()) return;
+  for (const ControlTag& t : target->timeline->frames[static_cast<size_t>(f)].tags)
+    if (t.kind == ControlTag::kDoAction && !t.initAction) avm1::Interpreter::RunActions(*vm_, *this, target, t.actions);
+}
+
+}  // namespace lumadex::swf
