@@ -23,54 +23,6 @@ inline uint8_t BoxOut(int32_t sum, int32_t ends, float full, float edge) {
   return static_cast<uint8_t>(r > 255 ? 255 : r);
 }
 
-// Rows: every sample of a row, `ch` interleaved channels, from `src` to `dst`. The row is
-// first copied between borders of `outside` so the running sum needs no bounds checks.
-void RowPass(const uint8_t* src, uint8_t* dst, int w, int h, int ch, const BoxKernel& k, uint8_t outside,
-             std::vector<uint8_t>& line) {
-  const int m = k.reach;
-  const int pad = m + 2;
-  const size_t rowBytes = static_cast<size_t>(w) * ch;
-  line.assign((static_cast<size_t>(w) + 2 * pad) * ch, outside);
-  uint8_t* body = line.data() + static_cast<size_t>(pad) * ch;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src + y * rowBytes;
-    uint8_t* d = dst + y * rowBytes;
-    std::memcpy(body, s, rowBytes);
-    if (ch == 4) {
-#if defined(__SSE2__)
-      const __m128i zero = _mm_setzero_si128();
-      auto load = [&](int i) {
-        int32_t v;
-        std::memcpy(&v, body + static_cast<ptrdiff_t>(i) * 4, 4);
-        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
-      };
-      __m128i sum = zero;
-      for (int i = -m; i <= m; ++i) sum = _mm_add_epi32(sum, load(i));
-      const __m128 full = _mm_set1_ps(k.full), edge = _mm_set1_ps(k.edge), half = _mm_set1_ps(0.5f);
-      for (int x = 0; x < w; ++x) {
-        const __m128i ends = _mm_add_epi32(load(x - m - 1), load(x + m + 1));
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), full), _mm_mul_ps(_mm_cvtepi32_ps(ends), edge)), half);
-        __m128i r = _mm_cvttps_epi32(v);
-        r = _mm_packus_epi16(_mm_packs_epi32(r, zero), zero);
-        const int32_t out = _mm_cvtsi128_si32(r);
-        std::memcpy(d + static_cast<size_t>(x) * 4, &out, 4);
-        sum = _mm_add_epi32(sum, _mm_sub_epi32(load(x + m + 1), load(x - m)));
-      }
-      continue;
-#endif
-    }
-    for (int c = 0; c < ch; ++c) {
-      auto at = [&](int i) { return static_cast<int32_t>(body[static_cast<ptrdiff_t>(i) * ch + c]); };
-      int32_t sum = 0;
-      for (int i = -m; i <= m; ++i) sum += at(i);
-      for (int x = 0; x < w; ++x) {
-        d[static_cast<size_t>(x) * ch + c] = BoxOut(sum, at(x - m - 1) + at(x + m + 1), k.full, k.edge);
-        sum += at(x + m + 1) - at(x - m);
-      }
-    }
-  }
-}
-
 // Columns: every byte of a row is its own column; `n` bytes per row.
 void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKernel& k, uint8_t outside,
                 std::vector<uint8_t>& edgeRow, std::vector<int32_t>& sums) {
@@ -125,18 +77,48 @@ void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKern
   }
 }
 
+// Transposes `h` rows of `w` elements of `size` bytes (1 or 4) from `src` into `dst`,
+// which gets `w` rows of `h` elements. Blocks keep both sides in cache.
+void Transpose(const uint8_t* src, uint8_t* dst, int w, int h, int size) {
+  constexpr int kBlock = 32;
+  for (int by = 0; by < h; by += kBlock)
+    for (int bx = 0; bx < w; bx += kBlock) {
+      const int ye = std::min(h, by + kBlock), xe = std::min(w, bx + kBlock);
+      if (size == 1) {
+        for (int y = by; y < ye; ++y)
+          for (int x = bx; x < xe; ++x) dst[static_cast<size_t>(x) * h + y] = src[static_cast<size_t>(y) * w + x];
+      } else {
+        const uint32_t* s32 = reinterpret_cast<const uint32_t*>(src);
+        uint32_t* d32 = reinterpret_cast<uint32_t*>(dst);
+        for (int y = by; y < ye; ++y)
+          for (int x = bx; x < xe; ++x) d32[static_cast<size_t>(x) * h + y] = s32[static_cast<size_t>(y) * w + x];
+      }
+    }
+}
+
+// All passes along rows, then all along columns (box blurs commute). Rows are blurred as
+// the columns of the transposed picture, so every pass runs sixteen bytes at a time.
 void Blur(uint8_t* data, int w, int h, int ch, float sizeX, float sizeY, int passes, uint8_t outside, BlurScratch& sc) {
   if (w <= 0 || h <= 0 || passes <= 0) return;
   const BoxKernel kx = BoxFor(sizeX), ky = BoxFor(sizeY);
   if (!kx.active && !ky.active) return;
-  const size_t n = static_cast<size_t>(w) * ch;
-  sc.image.resize(n * static_cast<size_t>(h));
-  uint8_t* tmp = sc.image.data();
-  for (int p = 0; p < passes; ++p) {
-    if (kx.active) RowPass(data, tmp, w, h, ch, kx, outside, sc.line);
-    if (ky.active) ColumnPass(kx.active ? tmp : data, kx.active ? data : tmp, n, h, ky, outside, sc.bytes, sc.sums);
-    if (kx.active != ky.active) std::memcpy(data, tmp, n * static_cast<size_t>(h));
+  const size_t bytes = static_cast<size_t>(w) * h * ch;
+  sc.image.resize(bytes);
+  sc.line.resize(bytes);
+  // `passes` column passes over `rows` rows of `n` bytes, starting and ending in `a`.
+  auto columns = [&](uint8_t* a, uint8_t* b, size_t n, int rows, const BoxKernel& k) {
+    for (int p = 0; p < passes; ++p) {
+      ColumnPass(a, b, n, rows, k, outside, sc.bytes, sc.sums);
+      std::swap(a, b);
+    }
+    if (passes % 2) std::memcpy(b, a, n * static_cast<size_t>(rows));
+  };
+  if (kx.active) {
+    Transpose(data, sc.image.data(), w, h, ch);
+    columns(sc.image.data(), sc.line.data(), static_cast<size_t>(h) * ch, w, kx);
+    Transpose(sc.image.data(), data, h, w, ch);
   }
+  if (ky.active) columns(data, sc.image.data(), static_cast<size_t>(w) * ch, h, ky);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
-// Box blurs as Flash draws its blur filters: `passes` times a box `size` pixels wide,
-// along rows and then along columns. A fractional size weights the two end pixels of the
-// box by what the box covers of them, so sizes grow smoothly; a size of 1 or less leaves
-// its direction alone. Running sums make a pass cost the same at any size. Rows are
-// summed four channels at a time and columns sixteen bytes at a time with SSE2; the
-// plain code gives the same bytes.
+// Box blurs as Flash draws its blur filters: `passes` boxes `size` pixels wide along the
+// rows and as many along the columns. A fractional size weights the two end pixels of
+// the box by what the box covers of them, so sizes grow smoothly; a size of 1 or less
+// leaves its direction alone. Running sums make a pass cost the same at any size; rows
+// are blurred as the columns of the transposed picture, and columns sixteen bytes at a
+// time with SSE2, the plain code giving the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

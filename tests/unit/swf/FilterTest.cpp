@@ -42,10 +42,8 @@ std::vector<uint8_t> DirectPass(const std::vector<uint8_t>& in, int w, int h, in
 std::vector<uint8_t> DirectBlur(std::vector<uint8_t> img, int w, int h, int ch, float sx, float sy, int passes,
                                 uint8_t outside) {
   const BoxKernel kx = BoxFor(sx), ky = BoxFor(sy);
-  for (int p = 0; p < passes; ++p) {
-    if (kx.active) img = DirectPass(img, w, h, ch, true, kx, outside);
-    if (ky.active) img = DirectPass(img, w, h, ch, false, ky, outside);
-  }
+  for (int p = 0; p < passes && kx.active; ++p) img = DirectPass(img, w, h, ch, true, kx, outside);
+  for (int p = 0; p < passes && ky.active; ++p) img = DirectPass(img, w, h, ch, false, ky, outside);
   return img;
 }
 
