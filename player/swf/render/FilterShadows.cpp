@@ -48,41 +48,63 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
   if (gradient) BuildFilterRamp(f, ramp);
   const uint32_t color = Premul(f.color), highlight = Premul(f.highlight);
   const bool keepObject = f.compositeSource && !f.knockout;
+  // Strength, then colour, by table: the effect of a blurred alpha value.
+  uint8_t strong[256];
+  for (int v = 0; v < 256; ++v) strong[v] = static_cast<uint8_t>(Strengthen(v, d.strength));
+  uint32_t tint[256];
+  for (int v = 0; v < 256; ++v) tint[v] = gradient ? ramp.lut[strong[v]] : ScalePixel(color, strong[v]);
   auto at = [&](int x, int y) -> int {
     return x < 0 || y < 0 || x >= w || y >= h ? outside : plane[static_cast<size_t>(y) * w + x];
   };
+  sc.pixels.resize(static_cast<size_t>(w));
+  uint32_t* effect = sc.pixels.data();
   for (int y = 0; y < h; ++y) {
     uint32_t* row = px + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      uint32_t e;
-      if (bevel) {
+    if (bevel) {
+      for (int x = 0; x < w; ++x) {
         const int diff = at(x + d.dx, y + d.dy) - at(x - d.dx, y - d.dy);  // > 0 towards the light
         if (gradient) {
           const float idx = 128 - static_cast<float>(diff) * d.strength * (128.0f / 255.0f);
-          e = ramp.lut[idx <= 0 ? 0 : idx >= 255 ? 255 : static_cast<int>(idx + 0.5f)];
+          effect[x] = ramp.lut[idx <= 0 ? 0 : idx >= 255 ? 255 : static_cast<int>(idx + 0.5f)];
         } else {
-          e = diff > 0 ? ScalePixel(highlight, Strengthen(diff, d.strength))
-                       : ScalePixel(color, Strengthen(-diff, d.strength));
+          effect[x] = diff > 0 ? ScalePixel(highlight, Strengthen(diff, d.strength))
+                               : ScalePixel(color, Strengthen(-diff, d.strength));
         }
+      }
+    } else {
+      // The blurred alpha, offset: outside the plane on the left and right, `outside`.
+      const int sy = y - d.dy;
+      const int x0 = std::clamp(d.dx, 0, w), x1 = std::clamp(w + d.dx, 0, w);
+      std::fill(effect, effect + x0, tint[outside]);
+      std::fill(effect + x1, effect + w, tint[outside]);
+      if (sy < 0 || sy >= h) {
+        std::fill(effect + x0, effect + x1, tint[outside]);
       } else {
-        const uint32_t v = Strengthen(at(x - d.dx, y - d.dy), d.strength);
-        e = gradient ? ramp.lut[v] : ScalePixel(color, v);
+        const uint8_t* src = plane + static_cast<size_t>(sy) * w + (x0 - d.dx);
+        for (int x = x0; x < x1; ++x) effect[x] = tint[src[x - x0]];
       }
-      const uint32_t s = row[x];
-      const uint32_t sa = s >> 24;
-      switch (place) {
-        case Placement::kOuter:
-          if (f.knockout) row[x] = ScalePixel(e, 255 - sa);
-          else if (f.compositeSource) row[x] = s + ScalePixel(e, 255 - sa);
-          else row[x] = e;
-          break;
-        case Placement::kInner: {
-          const uint32_t m = ScalePixel(e, sa);
-          row[x] = keepObject ? OverPixel(s, m, 255) : m;
-          break;
+    }
+    switch (place) {
+      case Placement::kOuter:
+        if (f.knockout) {
+          for (int x = 0; x < w; ++x) row[x] = ScalePixel(effect[x], 255 - (row[x] >> 24));
+        } else if (f.compositeSource) {
+          BlendPixels(effect, row, nullptr, 255, static_cast<unsigned>(w));  // the object over its effect
+          std::copy(effect, effect + w, row);
+        } else {
+          std::copy(effect, effect + w, row);
         }
-        case Placement::kFull: row[x] = keepObject ? OverPixel(s, e, 255) : e; break;
-      }
+        break;
+      case Placement::kInner:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t m = ScalePixel(effect[x], row[x] >> 24);
+          row[x] = keepObject ? OverPixel(row[x], m, 255) : m;
+        }
+        break;
+      case Placement::kFull:
+        if (keepObject) BlendPixels(row, effect, nullptr, 255, static_cast<unsigned>(w));  // the effect over it
+        else std::copy(effect, effect + w, row);
+        break;
     }
   }
 }
