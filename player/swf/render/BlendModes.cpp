@@ -104,6 +104,17 @@ unsigned BlendSse(uint32_t* d, const uint32_t* s, unsigned len) {
     const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i* p = reinterpret_cast<__m128i*>(d + i);
     const __m128i vd = _mm_loadu_si128(p);
+    if constexpr (kMode == BlendMode::kMultiply) {
+      // Both sides opaque: what only one side shows is nothing, and the product is
+      // already within range.
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(vs, vd), alpha), alpha)) == 0xffff) {
+        const __m128i lo = Mul16(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
+        const __m128i hi = Mul16(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
+        _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+        continue;
+      }
+    }
     const __m128i lo = Blend2<kMode>(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
     const __m128i hi = Blend2<kMode>(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
     _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));

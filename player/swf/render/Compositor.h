@@ -12,6 +12,7 @@
 
 #include "player/swf/model/Types.h"
 #include "player/swf/render/Blend.h"
+#include "player/swf/render/BlendModes.h"
 #include "player/swf/render/CoverCache.h"
 #include "player/swf/render/Raster.h"
 #include "player/swf/render/Stroker.h"
@@ -34,6 +35,20 @@ struct Compositor {
   CoverageRecord* record = nullptr;         // the sweep is written into it as well
   const CoverageRecord* replay = nullptr;   // the sweep comes from it, not the rasteriser
   bool inLayer = false;                     // drawing into an object's layer, not the frame
+  // Shapes of an object whose parts never overlap are blended straight into the target
+  // by its blend mode, as its layer would be.
+  BlendMode blend = BlendMode::kNormal;
+
+  // `colors` scaled by the coverage, then blended over `d` by `blend`.
+  void BlendCovered(uint32_t* d, const uint8_t* cov, uint8_t cover, unsigned len) {
+    uint32_t* s = colors.data();
+    if (cov) {
+      for (unsigned k = 0; k < len; ++k) s[k] = ScalePixel(s[k], cov[k]);
+    } else if (cover != 255) {
+      for (unsigned k = 0; k < len; ++k) s[k] = ScalePixel(s[k], cover);
+    }
+    BlendSpan(blend, d, s, len);
+  }
   Quality quality = Quality::kHigh;
   std::vector<uint8_t> quantized;           // coverage at low and medium quality
 
@@ -188,12 +203,19 @@ struct Compositor {
 
   // One premultiplied colour.
   void PaintSolid(uint32_t color) {
-    if ((color >> 24) == 0 && !maskTarget) return;
+    if ((color >> 24) == 0 && !maskTarget && blend != BlendMode::kErase && blend != BlendMode::kAlpha) return;
     Sweep([&](int x, int y, unsigned len, const uint8_t* cov, uint8_t cover) {
       uint32_t* d = Row(y) + x;
       Prefetch(x, y, len);
-      if (cov) BlendColorCovers(d, color, cov, len);
-      else BlendColorRun(d, color, cover, len);
+      if (blend != BlendMode::kNormal) {
+        if (colors.size() < len) colors.resize(len);
+        std::fill_n(colors.data(), len, color);
+        BlendCovered(d, cov, cover, len);
+      } else if (cov) {
+        BlendColorCovers(d, color, cov, len);
+      } else {
+        BlendColorRun(d, color, cover, len);
+      }
     });
   }
 
@@ -203,12 +225,13 @@ struct Compositor {
       uint32_t* d = Row(y) + x;
       // Fully covered runs of an opaque cached span are plain copies.
       if constexpr (requires { gen.CopyOpaque(nullptr, x, y, len); }) {
-        if (!cov && cover == 255 && gen.CopyOpaque(d, x, y, len)) return;
+        if (!cov && cover == 255 && blend == BlendMode::kNormal && gen.CopyOpaque(d, x, y, len)) return;
       }
       Prefetch(x, y, len);
       if (colors.size() < len) colors.resize(len);
       gen.Generate(colors.data(), x, y, len);
-      BlendPixels(d, colors.data(), cov, cover, len);
+      if (blend != BlendMode::kNormal) BlendCovered(d, cov, cover, len);
+      else BlendPixels(d, colors.data(), cov, cover, len);
     });
   }
 };

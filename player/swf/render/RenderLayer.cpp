@@ -34,6 +34,30 @@ struct IntBox {
   }
 };
 
+// The one shape that `i` draws, when its parts cannot overlap (fills only, no strokes,
+// which would lie over them): such an object blends the same straight into its target
+// as through a layer of its own. Null otherwise.
+const Instance* LoneShape(const Instance& i) {
+  const Instance* at = &i;
+  for (int depth = 0; depth < 8; ++depth) {
+    const CharKind kind = at->CharacterKind();
+    if (kind == CharKind::kShape || kind == CharKind::kMorph) {
+      const Shape& s = kind == CharKind::kShape ? static_cast<const ShapeDef*>(at->def)->shape
+                                                : static_cast<const MorphDef*>(at->def)->start;
+      for (const auto& p : s.paths)
+        if (p.line) return nullptr;
+      return at;
+    }
+    if (kind != CharKind::kSprite || at->children.size() != 1) return nullptr;
+    const Instance* child = at->children.begin()->second;
+    if (!child->place.visible || child->place.clipDepth || child->place.effects.NeedsLayer() ||
+        child->place.effects.hasScrollRect)
+      return nullptr;
+    at = child;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void Renderer::DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
@@ -44,6 +68,12 @@ void Renderer::DrawLayered(Compositor& c, const Instance& i, const Matrix& paren
   Matrix m = parent * i.place.matrix;
   const CxForm cx = pcx * i.place.cx;
   if (!(std::fabs(m.tx) < kFar) || !(std::fabs(m.ty) < kFar)) return;
+  if (fx.filters.empty() && !fx.cacheAsBitmap && !fx.hasOpaqueBackground && LoneShape(i)) {
+    c.blend = fx.blend == BlendMode::kLayer ? BlendMode::kNormal : fx.blend;
+    DrawContent(c, i, m, cx);
+    c.blend = BlendMode::kNormal;
+    return;
+  }
   // A cached picture (filters, bitmap caching) has its corner, the object's own bounds,
   // on whole pixels: the content moves by what rounding the corner moves it. Other
   // layers (blend modes) keep the object where it is.
