@@ -1,10 +1,11 @@
 #include "app/VexaForm.h"
 
 #include "app/Win32Os.h"
+#include "app/core/Clock.h"
 #include "app/core/Settings.h"
 #include "base/Gbk.h"
 
-namespace app {
+namespace lumadex::app {
 
 namespace {
 
@@ -62,7 +63,7 @@ std::vector<std::string> DefaultCredits() {
 
 }  // namespace
 
-TvexaForm::TvexaForm(ui::TComponent* AOwner) : ui::TForm(AOwner) {
+TvexaForm::TvexaForm(ui::TComponent* AOwner) : ui::TForm(AOwner), FPowerOs(std::make_unique<TWin32PowerOs>()) {
   Name = "vexaForm";
   CreateComponents();
   WireEvents();
@@ -260,10 +261,6 @@ void TvexaForm::WireEvents() {
   Timer4->OnTimer = [this](ui::TObject* s) { Timer4Timer(s); };
 }
 
-lumadex::app::scrmode TvexaForm::Mode() const {
-  return static_cast<lumadex::app::scrmode>(static_cast<std::uint8_t>(ScreenSaver1->mode));
-}
-
 void TvexaForm::ApplyPlayerBackground() {
   Flash1->SetBGColor("");
   Flash1->SetBackgroundColor(-1);
@@ -276,8 +273,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
   Flash1->DoObjectVerb(player::OLEIVERB_SHOW_);
   FTickerLines = std::make_unique<ui::TStringList>();
   FInfo.Clear();
-  ResetIndexes();
-  FPayload.clear();
+  FPayloadState.ResetIndexes();
+  FPayloadState.FPayload.clear();
   if (LoadPayload()) {
     ParsePayload();
     ExtractInfo();
@@ -289,8 +286,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
       txtpanel->SetActive(true);
       txtpanel->SetVisible(true);
     }
-    if (FImage1Index > 0) ExtractPicture(1, FImage1IsJpeg);
-    if (FImage2Index > 0) ExtractPicture(2, FImage2IsJpeg);
+    if (FPayloadState.FImage1Index > 0) ExtractPicture(1, FPayloadState.FImage1IsJpeg);
+    if (FPayloadState.FImage2Index > 0) ExtractPicture(2, FPayloadState.FImage2IsJpeg);
   } else {
     // No content: the player is hidden and of no size; the panel says so.
     Flash1->SetVisible(false);
@@ -305,8 +302,8 @@ void TvexaForm::FormCreate(ui::TObject*) {
   FHint2.clear();
   FTitle.clear();
   PageControl1->SetActivePageIndex(0);
-  if (FImage1Index == 0) adImage1->Hide();
-  if (FImage2Index == 0) adImage2->Hide();
+  if (FPayloadState.FImage1Index == 0) adImage1->Hide();
+  if (FPayloadState.FImage2Index == 0) adImage2->Hide();
   const payload::TInfoFields info = payload::ReadInfoFields(FInfo);
   FUrl1 = info.FUrl1;
   FUrl2 = info.FUrl2;
@@ -319,27 +316,31 @@ void TvexaForm::FormCreate(ui::TObject*) {
   adImage2->SetHint(FHint2);
   FPrevFrame = FLastFrame = 0;
   FStalled = FAutoSkip = false;
-  FSettingsFile = lumadex::app::SettingsFileName(ShellDisplayName(ui::ExePathW()));
-  LoadSettings();
-  ScreenSaver1->SetAutoMouseHide(!CheckBox4->Checked());
-  FShutdownEnabled = CheckBox6->Checked();
-  FShutdownDelayMs = SpinEdit2->Value() * 60000;
+  FSettingsFile = SettingsFileName(ShellDisplayName(ui::ExePathW()));
+  const TLoadedSettings loaded = LoadSettings();
+  FAutoSkip = loaded.FAutoSkip;
+  ScreenSaver1->SetAutoMouseHide(loaded.AutoMouseHide);
+  FShutdownEnabled = loaded.FShutdownEnabled;
+  FShutdownDelayMs = loaded.FShutdownDelayMs;
 
   Panel3->SendToBack();
   ApplyPlayerBackground();
+  // The bar and the power-off timer decide by the mode themselves: the bar shows in
+  // run mode only, and only run mode arms the power-off.
+  const TBottomBar bar = BottomBarLayout(ScreenSaver1->mode, CheckBox2->Checked(), txtpanel->Visible());
+  timelabel->SetVisible(bar.timelabelVisible);
+  botPanel->SetVisible(bar.botPanelVisible);
+  TTimerAdapter timer2(*Timer2);
+  ArmShutdown(ScreenSaver1->mode, FShutdownEnabled, FShutdownDelayMs, timer2);
   if (ScreenSaver1->mode == saver::scrmode::mRun) {
-    botPanel->SetVisible(CheckBox2->Checked() || txtpanel->Visible());
-    Timer2->SetInterval(static_cast<unsigned>(FShutdownDelayMs));
-    Timer2->SetEnabled(FShutdownEnabled);
     TFlashAutoSkipPlayer player(*Flash1);
     TTimerAdapter timer1(*Timer1);
-    lumadex::app::ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
+    ArmAutoSkip({FAutoSkip, FPrevFrame, FLastFrame, FStalled}, player, timer1);
     ApplyPlayerBackground();
     Flash1->SetMovie(FMovieFile);
     Flash1->Play();
   }
   if (ScreenSaver1->mode == saver::scrmode::mPreview) {
-    botPanel->SetVisible(false);
     Panel3->SetVisible(true);
     Flash1->SetLoop(true);
     ApplyPlayerBackground();
@@ -369,4 +370,4 @@ void TvexaForm::FormDestroy(ui::TObject*) {
   if (!FMovieFile.empty()) DeleteFileW(FMovieFile.c_str());
 }
 
-}  // namespace app
+}  // namespace lumadex::app

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/core/ExitPolicy.h"
+#include "app/core/PowerOff.h"
+#include "app/core/Settings.h"
 #include "controls/CRPanel.h"
 #include "payload/Extract.h"
 #include "payload/Payload.h"
@@ -18,11 +20,9 @@
 #include "ui/StdCtrls.h"
 #include "ui/Timer.h"
 
-namespace app {
+namespace lumadex::app {
 
-// The payload fields (FPayload, FEntries, the kind indexes, the IsJpeg flags) come from
-// TPayloadState, so the shared reader fills them in place.
-class TvexaForm : public ui::TForm, public payload::TPayloadState {
+class TvexaForm : public ui::TForm {
  public:
   explicit TvexaForm(ui::TComponent* AOwner);
   ~TvexaForm() override;
@@ -87,14 +87,16 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   void adImage2Click(ui::TObject* Sender);
   void CRPanel3Click(ui::TObject* Sender);  // CRPanel3 and txtpanel
 
+  // The system service behind the scheduled power-off; tests put a double in its place.
+  void SetPowerOs(std::unique_ptr<IPowerOs> os) { FPowerOs = std::move(os); }
+
  private:
   void CreateComponents();
   void WireEvents();
   void ApplyPlayerBackground();
   // Reads section "config" of FSettingsFile into the settings controls in the order
-  // of its keys, then FAutoSkip and the clock's visibility from them.
-  void LoadSettings();
-  lumadex::app::scrmode Mode() const;
+  // of its keys; returns what run mode takes from them.
+  TLoadedSettings LoadSettings();
 
   // Fields (start values are given by FormCreate).
   double FStartTime = 0;
@@ -109,7 +111,11 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   std::wstring FMovieFile;
   std::string FUrl1, FUrl2, FUrl3, FHint1, FHint2, FTitle;
   std::unique_ptr<ui::TStringList> FTickerLines;
+  // The payload bytes, its entry table and the slot of each kind, filled in place by
+  // the shared reader.
+  payload::TPayloadState FPayloadState;
   payload::TMemIni FInfo;  // the information entry; never saved
+  std::unique_ptr<IPowerOs> FPowerOs;
 
   // Payload steps of the creation (the reader and extraction are portable; these do
   // the file, the controls and the pictures).
@@ -123,4 +129,4 @@ class TvexaForm : public ui::TForm, public payload::TPayloadState {
   void ExtractPicture(int number, bool isJpeg);
 };
 
-}  // namespace app
+}  // namespace lumadex::app

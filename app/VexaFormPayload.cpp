@@ -6,7 +6,7 @@
 #include "payload/Extract.h"
 #include "payload/Picture.h"
 
-namespace app {
+namespace lumadex::app {
 
 namespace {
 
@@ -86,16 +86,16 @@ ui::TPicture ToScreenPicture(const payload::TPicture& p) {
 bool TvexaForm::LoadPayload() {
   ExeFile exe(ui::ExePathW());
   if (!exe.IsOpen()) return false;
-  return payload::LoadPayload(exe, *this);
+  return payload::LoadPayload(exe, FPayloadState);
 }
 
-void TvexaForm::ParsePayload() { payload::ParsePayload(*this); }
+void TvexaForm::ParsePayload() { payload::ParsePayload(FPayloadState); }
 
-void TvexaForm::ExtractInfo() { payload::ExtractInfo(*this, FInfo); }
+void TvexaForm::ExtractInfo() { payload::ExtractInfo(FPayloadState, FInfo); }
 
 void TvexaForm::ExtractCredits() {
   std::vector<std::string> lines;
-  if (payload::ExtractCredits(*this, lines)) {
+  if (payload::ExtractCredits(FPayloadState, lines)) {
     CRPanel3->Strings()->BeginUpdate();
     CRPanel3->Strings()->Clear();
     for (auto& l : lines) CRPanel3->Strings()->Add(std::move(l));
@@ -113,8 +113,8 @@ void TvexaForm::BuildMovieFileName() {
 }
 
 void TvexaForm::ExtractMovie() {
-  if (FMovieIndex <= 0) return;
-  const std::vector<std::uint8_t> bytes = payload::CopyEntry(*this, FMovieIndex);
+  if (FPayloadState.FMovieIndex <= 0) return;
+  const std::vector<std::uint8_t> bytes = payload::CopyEntry(FPayloadState, FPayloadState.FMovieIndex);
   BuildMovieFileName();
   if (WriteWholeFile(FMovieFile, bytes)) return;
   // A normal user cannot write to the system directory on today's Windows: the same
@@ -136,21 +136,21 @@ void TvexaForm::ExtractMovie() {
 
 void TvexaForm::ExtractTicker() {
   std::vector<std::string> lines;
-  payload::ExtractTicker(*this, lines);
-  if (FTickerIndex > 0) FTickerLines->Assign(lines);
+  payload::ExtractTicker(FPayloadState, lines);
+  if (FPayloadState.FTickerIndex > 0) FTickerLines->Assign(lines);
 }
 
 void TvexaForm::ExtractPicture(int number, bool isJpeg) {
-  const std::int32_t slot = number == 1 ? FImage1Index : FImage2Index;
+  const std::int32_t slot = number == 1 ? FPayloadState.FImage1Index : FPayloadState.FImage2Index;
   ui::TImage* image = number == 1 ? adImage1 : adImage2;
   payload::TPicture decoded;
   std::string why;
   // A picture that does not decode leaves its control empty where it was designed.
-  if (!payload::DecodePicture(payload::CopyEntry(*this, slot), isJpeg, decoded, why)) return;
+  if (!payload::DecodePicture(payload::CopyEntry(FPayloadState, slot), isJpeg, decoded, why)) return;
   image->SetPicture(ToScreenPicture(decoded));
   const payload::TPicturePlace at =
       payload::PlacePicture(number, GPanel1->Width(), GPanel1->Height(), image->Width(), image->Height());
   image->SetBounds(at.Left, at.Top, image->Width(), image->Height());
 }
 
-}  // namespace app
+}  // namespace lumadex::app

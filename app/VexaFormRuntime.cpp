@@ -9,18 +9,16 @@
 #include "app/core/Links.h"
 #include "app/core/PowerOff.h"
 
-namespace app {
-
-namespace la = lumadex::app;
+namespace lumadex::app {
 
 void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
-  la::TAppMessageInput in;
+  TAppMessageInput in;
   in.Msg = Msg.message;
   in.LParam = static_cast<std::int64_t>(Msg.lParam);
-  in.Mode = Mode();
-  in.CheckBox8 = CheckBox8->Checked();
-  in.CheckBox4 = CheckBox4->Checked();
-  in.CheckBox5 = CheckBox5->Checked();
+  in.Mode = ScreenSaver1->mode;
+  in.AllowMouse = CheckBox8->Checked();
+  in.AllowClick = CheckBox4->Checked();
+  in.AllowKey = CheckBox5->Checked();
   in.FormVisible = Visible();
   in.Now = NowDateTime();
   in.FStartTime = FStartTime;
@@ -28,7 +26,7 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
   POINT p{FLastCursorPos.x, FLastCursorPos.y};
   if (GetCursorPos(&p)) in.CursorPos = {p.x, p.y};
   else in.CursorPos = in.FLastCursorPos;  // no reading (a locked desktop): the reference stays
-  const la::TAppMessageResult r = la::AppMessage(in);
+  const TAppMessageResult r = DecideMessage(in);
   FStartTime = r.FStartTime;
   FLastCursorPos = {r.FLastCursorPos.x, r.FLastCursorPos.y};
   Handled = r.Handled;
@@ -37,20 +35,20 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
 }
 
 void TvexaForm::FormKeyPress(ui::TObject*, char&) {
-  if (la::FormKeyPress(Mode(), CheckBox4->Checked())) Close();
+  if (KeyPressCloses(ScreenSaver1->mode, CheckBox4->Checked())) Close();
 }
 
 void TvexaForm::CheckBox4Click(ui::TObject*) {
   bool checkBox8 = CheckBox8->Checked();
-  la::CheckBox4Click(CheckBox4->Checked(), checkBox8);
+  ApplyAllowClick(CheckBox4->Checked(), checkBox8);
   CheckBox8->SetChecked(checkBox8);
 }
 
 void TvexaForm::Timer1Timer(ui::TObject*) {
-  la::TAutoSkip state{FAutoSkip, FPrevFrame, FLastFrame, FStalled};
+  TAutoSkip state{FAutoSkip, FPrevFrame, FLastFrame, FStalled};
   TFlashAutoSkipPlayer player(*Flash1);
   TTimerAdapter timer1(*Timer1);
-  la::Timer1Timer(state, player, timer1);
+  AutoSkipTick(state, player, timer1);
   FPrevFrame = state.FPrevFrame;
   FLastFrame = state.FLastFrame;
   FStalled = state.FStalled;
@@ -58,33 +56,32 @@ void TvexaForm::Timer1Timer(ui::TObject*) {
 
 void TvexaForm::Timer2Timer(ui::TObject*) {
   TTimerAdapter timer2(*Timer2);
-  TWin32PowerOs os;
-  la::Timer2Timer(timer2, os);
+  ShutdownTick(timer2, *FPowerOs);
 }
 
 void TvexaForm::Timer4Timer(ui::TObject*) {
-  timelabel->SetCaption(la::ClockText(LocalDateTimeFields(), TimeSeparator()));
+  timelabel->SetCaption(ClockText(LocalDateTimeFields(), TimeSeparator()));
 }
 
 void TvexaForm::adImage1Click(ui::TObject*) {
   TWin32Shell shell;
-  la::OpenLink(FUrl1, shell);
+  OpenLink(FUrl1, shell);
 }
 
 void TvexaForm::adImage2Click(ui::TObject*) {
   TWin32Shell shell;
-  la::OpenLink(FUrl2, shell);
+  OpenLink(FUrl2, shell);
 }
 
 void TvexaForm::CRPanel3Click(ui::TObject*) {
   TWin32Shell shell;
-  la::OpenLink(FUrl3, shell);
+  OpenLink(FUrl3, shell);
 }
 
 void TvexaForm::SpeedButton5Click(ui::TObject*) {
   TWin32FileFinder finder;
   TWin32Shell shell;
-  la::SpeedButton5Click(ui::Narrow(ui::ExePathW()), finder, shell);
+  SendToFriend(ui::Narrow(ui::ExePathW()), finder, shell);
 }
 
-}  // namespace app
+}  // namespace lumadex::app

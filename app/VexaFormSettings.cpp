@@ -5,40 +5,37 @@
 #include "app/core/Settings.h"
 #include "ui/IniFiles.h"
 
-namespace app {
+namespace lumadex::app {
 
-namespace la = lumadex::app;
-
-void TvexaForm::LoadSettings() {
+TLoadedSettings TvexaForm::LoadSettings() {
   TIniProfile profile(FSettingsFile);
-  la::TSettingsPanel model;
-  const la::TLoadedSettings loaded = la::LoadSettings(profile, model);
+  TSettings model;
+  const TLoadedSettings loaded = ReadSettings(profile, model);
   // Into the controls in the order of the keys. Setting a box from code raises its
   // click event, so CheckBox4 and CheckBox5 run CheckBox4Click here too; the model has
   // already applied that coupling, so the outcome does not depend on the order.
-  CheckBox1->SetChecked(model.CheckBox1);
-  FAutoSkip = CheckBox1->Checked();
-  CheckBox6->SetChecked(model.CheckBox6);
-  SpinEdit2->SetValue(model.SpinEdit2.Value());
-  CheckBox8->SetChecked(model.CheckBox8);
-  CheckBox4->SetChecked(model.CheckBox4);
-  CheckBox5->SetChecked(model.CheckBox5);
-  CheckBox2->SetChecked(model.CheckBox2);
-  timelabel->SetVisible(loaded.TimeLabelVisible);
+  CheckBox1->SetChecked(model.Skip);
+  CheckBox6->SetChecked(model.Shutdown);
+  SpinEdit2->SetValue(model.ShutTime.Value());
+  CheckBox8->SetChecked(model.AllowMouse);
+  CheckBox4->SetChecked(model.AllowClick);
+  CheckBox5->SetChecked(model.AllowKey);
+  CheckBox2->SetChecked(model.ShowTime);
+  return loaded;
 }
 
 void TvexaForm::SpeedButton1Click(ui::TObject*) {
-  la::TSettingsPanel model;
-  model.CheckBox1 = CheckBox1->Checked();
-  model.CheckBox2 = CheckBox2->Checked();
-  model.CheckBox4 = CheckBox4->Checked();
-  model.CheckBox5 = CheckBox5->Checked();
-  model.CheckBox6 = CheckBox6->Checked();
-  model.CheckBox8 = CheckBox8->Checked();
+  TSettings model;
+  model.Skip = CheckBox1->Checked();
+  model.ShowTime = CheckBox2->Checked();
+  model.AllowClick = CheckBox4->Checked();
+  model.AllowKey = CheckBox5->Checked();
+  model.Shutdown = CheckBox6->Checked();
+  model.AllowMouse = CheckBox8->Checked();
   // The text as typed: OK takes no focus, so the field has not been clamped yet.
-  model.SpinEdit2.SetText(SpinEdit2->Text());
+  model.ShutTime.SetText(SpinEdit2->Text());
   TIniProfile profile(FSettingsFile);
-  if (auto error = la::SaveSettings(model, profile, FSettingsFile)) {
+  if (auto error = WriteSettings(model, profile, FSettingsFile)) {
     // Shown by the application's error box; the window stays open.
     throw ui::EIniFileException(*error);
   }
@@ -60,4 +57,4 @@ void TvexaForm::PageControl1Change(ui::TObject*) {
   CRPanel3->SetActive(PageControl1->ActivePage() == TabSheet2);
 }
 
-}  // namespace app
+}  // namespace lumadex::app

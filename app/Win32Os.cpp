@@ -4,9 +4,7 @@
 
 #include "ui/Win.h"
 
-namespace app {
-
-namespace la = lumadex::app;
+namespace lumadex::app {
 
 std::string ShellDisplayName(const std::wstring& path) {
   SHFILEINFOW info{};
@@ -25,7 +23,7 @@ double NowDateTime() {
   return static_cast<double>(ticks) / 864000000000.0 - 109205.0;
 }
 
-la::TDateTimeFields LocalDateTimeFields() {
+TDateTimeFields LocalDateTimeFields() {
   SYSTEMTIME st;
   GetLocalTime(&st);
   return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
@@ -51,14 +49,14 @@ bool TWin32PowerOs::IsWindowsNt() {
   return v.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-bool TWin32PowerOs::OpenProcessToken(std::uint32_t desiredAccess, la::TTokenHandle& token) {
+bool TWin32PowerOs::OpenProcessToken(std::uint32_t desiredAccess, TTokenHandle& token) {
   HANDLE h = nullptr;
   if (!::OpenProcessToken(GetCurrentProcess(), desiredAccess, &h)) return false;
-  token = reinterpret_cast<la::TTokenHandle>(h);
+  token = reinterpret_cast<TTokenHandle>(h);
   return true;
 }
 
-bool TWin32PowerOs::LookupPrivilege(const char* systemName, const char* name, la::TLuid& luid) {
+bool TWin32PowerOs::LookupPrivilege(const char* systemName, const char* name, TLuid& luid) {
   const std::wstring system = systemName ? ui::Wide(systemName) : std::wstring();
   LUID l{};
   if (!LookupPrivilegeValueW(systemName ? system.c_str() : nullptr, ui::Wide(name).c_str(), &l)) return false;
@@ -67,7 +65,7 @@ bool TWin32PowerOs::LookupPrivilege(const char* systemName, const char* name, la
   return true;
 }
 
-bool TWin32PowerOs::AdjustTokenPrivileges(la::TTokenHandle token, bool disableAll, const la::TLuid& luid,
+bool TWin32PowerOs::AdjustTokenPrivileges(TTokenHandle token, bool disableAll, const TLuid& luid,
                                           std::uint32_t attributes, std::uint32_t previousStateSize) {
   TOKEN_PRIVILEGES tp{};
   tp.PrivilegeCount = 1;
@@ -96,7 +94,7 @@ bool TWin32PowerOs::ExitWindowsEx(std::uint32_t flags, std::uint32_t reason) {
   return ::ExitWindowsEx(flags, reason) != FALSE;
 }
 
-void TWin32PowerOs::CloseHandle(la::TTokenHandle token) { ::CloseHandle(reinterpret_cast<HANDLE>(token)); }
+void TWin32PowerOs::CloseHandle(TTokenHandle token) { ::CloseHandle(reinterpret_cast<HANDLE>(token)); }
 
 void TWin32PowerOs::ShowErrorBox(const char* text, const char* caption) {
   MessageBoxW(nullptr, ui::Wide(text).c_str(), ui::Wide(caption).c_str(), MB_OK);
@@ -134,4 +132,4 @@ bool TIniProfile::WriteString(std::string_view section, std::string_view key, st
   }
 }
 
-}  // namespace app
+}  // namespace lumadex::app

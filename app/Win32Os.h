@@ -16,7 +16,7 @@
 #include "ui/IniFiles.h"
 #include "ui/Timer.h"
 
-namespace app {
+namespace lumadex::app {
 
 // The name under which the shell shows the file (SHGetFileInfo with
 // SHGFI_DISPLAYNAME: no directory, the extension as the user's shell setting has
@@ -26,12 +26,12 @@ std::string ShellDisplayName(const std::wstring& path);
 // The current local date-time in days since 1899-12-30, the date-time unit.
 double NowDateTime();
 // The current local time, field by field.
-lumadex::app::TDateTimeFields LocalDateTimeFields();
+TDateTimeFields LocalDateTimeFields();
 // The user's time separator; ":" when the locale's is not a single ASCII character.
 char TimeSeparator();
 
 // A form timer as the runtime logic sees it.
-class TTimerAdapter final : public lumadex::app::ITimer {
+class TTimerAdapter final : public ITimer {
  public:
   explicit TTimerAdapter(ui::TTimer& timer) : FTimer(timer) {}
   std::uint32_t Interval() const override { return FTimer.Interval(); }
@@ -44,7 +44,7 @@ class TTimerAdapter final : public lumadex::app::ITimer {
 };
 
 // The movie control as auto-skip sees it.
-class TFlashAutoSkipPlayer final : public lumadex::app::IAutoSkipPlayer {
+class TFlashAutoSkipPlayer final : public IAutoSkipPlayer {
  public:
   explicit TFlashAutoSkipPlayer(player::TShockwaveFlash& flash) : FFlash(flash) {}
   int ReadyState() override { return FFlash.ReadyState(); }
@@ -61,16 +61,16 @@ class TFlashAutoSkipPlayer final : public lumadex::app::IAutoSkipPlayer {
 };
 
 // Process token, shutdown privilege and the power-off request.
-class TWin32PowerOs final : public lumadex::app::IPowerOs {
+class TWin32PowerOs final : public IPowerOs {
  public:
   bool IsWindowsNt() override;
-  bool OpenProcessToken(std::uint32_t desiredAccess, lumadex::app::TTokenHandle& token) override;
-  bool LookupPrivilege(const char* systemName, const char* name, lumadex::app::TLuid& luid) override;
-  bool AdjustTokenPrivileges(lumadex::app::TTokenHandle token, bool disableAll, const lumadex::app::TLuid& luid,
+  bool OpenProcessToken(std::uint32_t desiredAccess, TTokenHandle& token) override;
+  bool LookupPrivilege(const char* systemName, const char* name, TLuid& luid) override;
+  bool AdjustTokenPrivileges(TTokenHandle token, bool disableAll, const TLuid& luid,
                              std::uint32_t attributes, std::uint32_t previousStateSize) override;
   std::uint32_t GetLastError() override;
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reason) override;
-  void CloseHandle(lumadex::app::TTokenHandle token) override;
+  void CloseHandle(TTokenHandle token) override;
   void ShowErrorBox(const char* text, const char* caption) override;
 
  private:
@@ -79,20 +79,20 @@ class TWin32PowerOs final : public lumadex::app::IPowerOs {
 };
 
 // ShellExecute "open" of a link or mail text, SW_SHOW, result ignored.
-class TWin32Shell final : public lumadex::app::IShell {
+class TWin32Shell final : public IShell {
  public:
   void Open(const std::string& file) override;
 };
 
 // FindFirstFile on an exact path: the name the file system stores for the entry.
-class TWin32FileFinder final : public lumadex::app::IFileFinder {
+class TWin32FileFinder final : public IFileFinder {
  public:
   std::optional<std::string> FindStoredName(const std::string& path) override;
 };
 
 // The settings file through the system's profile functions (a bare name lives in the
 // Windows directory).
-class TIniProfile final : public lumadex::app::IProfile {
+class TIniProfile final : public IProfile {
  public:
   explicit TIniProfile(std::string fileName) : FIni(std::move(fileName)) {}
   // An empty value reads as a missing one: both give the key's default.
@@ -103,4 +103,4 @@ class TIniProfile final : public lumadex::app::IProfile {
   ui::TIniFile FIni;
 };
 
-}  // namespace app
+}  // namespace lumadex::app

@@ -3,9 +3,9 @@
 #include "ui/Forms.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ui::TApplication application;
+  lumadex::ui::TApplication application;
   application.Initialize();
-  application.CreateForm<app::TvexaForm>();
+  application.CreateForm<lumadex::app::TvexaForm>();
   application.Run();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #endif
 
-namespace base {
+namespace lumadex::base {
 
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -40,6 +40,7 @@ static std::string Convert(std::string_view in, UINT from, UINT to) {
 }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert(utf8, CP_UTF8, 936); }
 std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, 936, CP_UTF8); }
+std::string ShiftJisToUtf8(std::string_view sjis) { return Convert(sjis, 932, CP_UTF8); }
 #else
 static std::string Convert(std::string_view in, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
@@ -65,7 +66,9 @@ static std::string Convert(std::string_view in, const char* from, const char* to
       if (std::string_view(from) == "UTF-8") {
         unsigned char c = static_cast<unsigned char>(*src);
         skip = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-      } else if (static_cast<unsigned char>(*src) >= 0x81 && srcLeft >= 2) {
+      } else if (static_cast<unsigned char>(*src) >= 0x81 && srcLeft >= 2 &&
+                 !(std::string_view(from) == "CP932" && static_cast<unsigned char>(*src) >= 0xa0 &&
+                   static_cast<unsigned char>(*src) <= 0xdf)) {
         skip = 2;
       }
       if (skip > srcLeft) skip = srcLeft;
@@ -79,6 +82,7 @@ static std::string Convert(std::string_view in, const char* from, const char* to
 }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert(utf8, "UTF-8", "GBK"); }
 std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, "GBK", "UTF-8"); }
+std::string ShiftJisToUtf8(std::string_view sjis) { return Convert(sjis, "CP932", "UTF-8"); }
 #endif
 
-}  // namespace base
+}  // namespace lumadex::base

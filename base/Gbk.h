@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace lumadex::base {
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
+// Shift-JIS (code page 932) to UTF-8, for Japanese text in old Flash movies.
+std::string ShiftJisToUtf8(std::string_view sjis);
 // True when the bytes are valid UTF-8 (ASCII included).
 bool IsValidUtf8(std::string_view s);
-}  // namespace base
+}  // namespace lumadex::base

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace base {
+namespace lumadex::base {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   if (auto z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
@@ -45,7 +45,11 @@ std::string LowerAscii(std::string_view s) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 int StrToIntDef(std::string_view s, int fallback) {
@@ -86,4 +90,4 @@ int StrToIntDef(std::string_view s, int fallback) {
   return static_cast<int32_t>(v);
 }
 
-}  // namespace base
+}  // namespace lumadex::base

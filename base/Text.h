@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace base {
+namespace lumadex::base {
 
 // Splits text into lines at CR, LF and CR LF. A zero byte ends the text. A line break
 // at the very end does not start another (empty) line, so "a\r\n" is one line.
@@ -18,6 +18,9 @@ std::string Trim(std::string_view s);
 // ASCII-only case mapping: GBK lead and trail bytes are left alone.
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
+// The one case-insensitive compare of the code base: ASCII letters match their other
+// case; every other byte (GBK lead and trail bytes, bytes of UTF-8 sequences) must be
+// equal. Allocates nothing.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Reads a signed 32-bit integer the way the platform's string-to-integer routine does:
@@ -26,4 +29,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // Anything else, or a value that does not fit, gives `fallback`.
 int StrToIntDef(std::string_view s, int fallback);
 
-}  // namespace base
+}  // namespace lumadex::base

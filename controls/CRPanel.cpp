@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace controls {
-
-namespace lc = lumadex::controls;
+namespace lumadex::controls {
 
 namespace {
 
@@ -13,7 +11,7 @@ namespace {
 // other number, so only the channel bytes reach GDI.
 COLORREF Plain(ui::TColor c) { return c & 0x00FFFFFFu; }
 
-void Fill(HDC dc, const lc::TRect& r, ui::TColor color) {
+void Fill(HDC dc, const TRect& r, ui::TColor color) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
   const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
   HBRUSH b = CreateSolidBrush(Plain(color));
@@ -26,7 +24,7 @@ void Fill(HDC dc, const lc::TRect& r, ui::TColor color) {
 // The off-screen bitmap with its device context, the drawing font in each of its
 // style variants, and the glyph. The memory DC lives as long as the panel, so the
 // font, text colour and transparent background stay selected from frame to frame.
-class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
+class TCRPanel::TCanvas : public ICRPanelCanvas {
  public:
   explicit TCanvas(TCRPanel& owner) : FOwner(owner) {
     FDC = CreateCompatibleDC(nullptr);
@@ -86,7 +84,7 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
     FStyle = static_cast<std::uint8_t>(style & 0x0F);
     SelectStyle();
   }
-  void SetFontColor(lc::TColor color) override { SetTextColor(FDC, Plain(color)); }
+  void SetFontColor(TColor color) override { SetTextColor(FDC, Plain(color)); }
   void TextOutAt(int x, int y, std::string_view text) override {
     const std::wstring w = ui::Wide(text);
     TextOutW(FDC, x, y, w.c_str(), static_cast<int>(w.size()));
@@ -107,8 +105,8 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
     if (FBitmap) DeleteObject(FBitmap);
     FBitmap = bmp;
   }
-  void FillRect(const lc::TRect& rect, lc::TColor color) override { Fill(FDC, rect, color); }
-  void StretchGlyph(const lc::TRect& rect) override {
+  void FillRect(const TRect& rect, TColor color) override { Fill(FDC, rect, color); }
+  void StretchGlyph(const TRect& rect) override {
     if (!FGlyphDC) {
       // Nothing to stretch: the plain colour keeps earlier frames' text from
       // smearing, since the bitmap is not cleared under a glyph.
@@ -122,7 +120,7 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
   void CopyGlyph(int x, int y) override {
     if (FGlyphDC) BitBlt(FDC, x, y, FGlyphWidth, FGlyphHeight, FGlyphDC, 0, 0, SRCCOPY);
   }
-  void FillPanel(const lc::TRect& rect, lc::TColor color) override {
+  void FillPanel(const TRect& rect, TColor color) override {
     WithPanelDC([&](HDC dc) { Fill(dc, rect, color); });
   }
   void Present(int width, int height) override {
@@ -157,10 +155,10 @@ class TCRPanel::TCanvas : public lc::ICRPanelCanvas {
     HFONT& f = FFonts[FStyle];
     if (!f) {
       LOGFONTW lf = FLogFont;
-      lf.lfWeight = (FStyle & lc::fsBold) ? FW_BOLD : FW_NORMAL;
-      lf.lfItalic = (FStyle & lc::fsItalic) ? TRUE : FALSE;
-      lf.lfUnderline = (FStyle & lc::fsUnderline) ? TRUE : FALSE;
-      lf.lfStrikeOut = (FStyle & lc::fsStrikeOut) ? TRUE : FALSE;
+      lf.lfWeight = (FStyle & fsBold) ? FW_BOLD : FW_NORMAL;
+      lf.lfItalic = (FStyle & fsItalic) ? TRUE : FALSE;
+      lf.lfUnderline = (FStyle & fsUnderline) ? TRUE : FALSE;
+      lf.lfStrikeOut = (FStyle & fsStrikeOut) ? TRUE : FALSE;
       f = CreateFontIndirectW(&lf);
     }
     if (f) SelectObject(FDC, f);
@@ -199,7 +197,7 @@ TCRPanel::TCRPanel(ui::TComponent* AOwner) : ui::TCustomPanel(AOwner) {
   FTimer->SetInterval(1);
   FCanvas = std::make_unique<TCanvas>(*this);
   FCanvas->SetFont(*Font());
-  FCore = std::make_unique<lc::TCRPanelCore>(*FCanvas);  // ResetLayout on a 0 x 0 bitmap, ResizeBuffer
+  FCore = std::make_unique<TCRPanelCore>(*FCanvas);  // ResetLayout on a 0 x 0 bitmap, ResizeBuffer
   FCore->FontChanged(Font()->Color(), Font()->Style());  // the current colour is the Font's
   FCore->ColorChanged(Color());
   SizeChanged();
@@ -213,7 +211,7 @@ TCRPanel::~TCRPanel() {
   delete FLines;
 }
 
-lc::TCRPanelCore& TCRPanel::Core() {
+TCRPanelCore& TCRPanel::Core() {
   if (FLinesChanged) {
     FLinesChanged = false;
     FCore->Lines() = FLines->Items();
@@ -261,7 +259,7 @@ void TCRPanel::SetGlyphDrawType(TGlyphDrawType v) { Core().SetGlyphDrawType(v); 
 
 void TCRPanel::SetAlignment(ui::TAlignment v) {
   ui::TCustomPanel::SetAlignment(v);
-  FCore->SetAlignment(static_cast<lc::TAlignment>(v));
+  FCore->SetAlignment(static_cast<TAlignment>(v));
 }
 
 void TCRPanel::TimerTick() { Core().TimerTick(); }
@@ -300,4 +298,4 @@ void TCRPanel::ColorChanged() {
   if (FCore) FCore->ColorChanged(Color());
 }
 
-}  // namespace controls
+}  // namespace lumadex::controls

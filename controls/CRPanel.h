@@ -12,11 +12,8 @@
 #include "ui/StdCtrls.h"
 #include "ui/Timer.h"
 
-namespace controls {
+namespace lumadex::controls {
 
-using lumadex::controls::TGlyphDrawType;
-using lumadex::controls::dgStrech;
-using lumadex::controls::dgTile;
 
 class TCRPanel : public ui::TCustomPanel {
  public:
@@ -73,15 +70,15 @@ class TCRPanel : public ui::TCustomPanel {
   void StringsChanged();
   void SizeChanged();
   // The core, with in-place edits of the string list handed over first.
-  lumadex::controls::TCRPanelCore& Core();
+  TCRPanelCore& Core();
 
   ui::TStringList* FLines;
   ui::TTimer* FTimer;
   ui::TPicture FGlyph;
   std::unique_ptr<TCanvas> FCanvas;
-  std::unique_ptr<lumadex::controls::TCRPanelCore> FCore;
+  std::unique_ptr<TCRPanelCore> FCore;
   bool FLinesChanged = false;  // FLines was edited in place since the core last saw it
   HDC FPaintDC = nullptr;      // the WM_PAINT device context while a system repaint runs
 };
 
-}  // namespace controls
+}  // namespace lumadex::controls

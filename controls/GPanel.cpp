@@ -1,6 +1,6 @@
 #include "controls/GPanel.h"
 
-namespace controls {
+namespace lumadex::controls {
 
 TGPanel::TGPanel(ui::TComponent* AOwner) : ui::TPanel(AOwner) {
   // 100 solid fills cover the whole surface straight on the panel's canvas; the
@@ -14,10 +14,10 @@ void TGPanel::Paint(HDC dc) {
   ui::TPanel::Paint(dc);
   RECT client{0, 0, Width(), Height()};
   if (HandleAllocated()) GetClientRect(FHandle, &client);
-  for (const lumadex::controls::TFill& f : FCore.Paint(client.right, client.bottom)) {
+  for (const TFill& f : FCore.Paint(client.right, client.bottom)) {
     const RECT r{f.Rect.Left, f.Rect.Top, f.Rect.Right, f.Rect.Bottom};
     if (r.right > r.left && r.bottom > r.top) ui::FillSolid(dc, r, f.Color);
   }
 }
 
-}  // namespace controls
+}  // namespace lumadex::controls

@@ -6,18 +6,8 @@
 #include "controls/core/GPanelCore.h"
 #include "ui/StdCtrls.h"
 
-namespace controls {
+namespace lumadex::controls {
 
-using lumadex::controls::TDirection;
-using lumadex::controls::bdFlat;
-using lumadex::controls::bdUp;
-using lumadex::controls::bdDown;
-using lumadex::controls::bdLeft;
-using lumadex::controls::bdRight;
-using lumadex::controls::bdHorzIn;
-using lumadex::controls::bdHorzOut;
-using lumadex::controls::bdVertIn;
-using lumadex::controls::bdVertOut;
 
 class TGPanel : public ui::TPanel {
  public:
@@ -35,7 +25,7 @@ class TGPanel : public ui::TPanel {
   void Paint(HDC dc) override;
 
  private:
-  lumadex::controls::TGPanelCore FCore;
+  TGPanelCore FCore;
 };
 
-}  // namespace controls
+}  // namespace lumadex::controls

@@ -3,7 +3,7 @@
 #include "base/Gbk.h"
 #include "payload/Payload.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 std::string AuthorText(std::string_view text) {
   if (!base::IsValidUtf8(text)) return std::string(text);
@@ -38,4 +38,4 @@ std::uint8_t PictureKind(int number, TPictureFormat format) {
   return 0;
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -8,7 +8,7 @@
 
 #include "payload/Picture.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 // Text given by the author, as the saver shows it (GBK): valid UTF-8 (a leading UTF-8
 // byte-order mark dropped) is converted; anything else is taken to be GBK already.
@@ -29,4 +29,4 @@ std::uint8_t PictureKind(int number, TPictureFormat format);
 inline constexpr std::string_view kDefaultNotice =
     "Lumadex screen saver content, appended by the lumadex authoring tool.";
 
-}  // namespace payload
+}  // namespace lumadex::payload

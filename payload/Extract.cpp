@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 std::vector<std::uint8_t> CopyEntry(const TPayloadState& s, std::int32_t slot) {
   if (slot <= 0 || static_cast<std::size_t>(slot) >= s.FEntries.size()) return {};
@@ -156,4 +156,4 @@ TPicturePlace PlacePicture(int number, int panelWidth, int panelHeight, int pict
   return {0, panelHeight - pictureHeight};
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -16,7 +16,7 @@
 
 #include "payload/Payload.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 // The bytes of entry `slot`. An entry of size 0, a slot outside 1..N and an entry that
 // starts at or beyond the end of the payload give no bytes; an entry that reaches beyond
@@ -96,4 +96,4 @@ TPicturePlace PlacePicture(int number, int panelWidth, int panelHeight, int pict
 inline constexpr int kGPanel1Width = 472;
 inline constexpr int kGPanel1Height = 412;
 
-}  // namespace payload
+}  // namespace lumadex::payload

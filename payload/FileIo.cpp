@@ -7,7 +7,7 @@
 
 #include "base/Gbk.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 namespace fs = std::filesystem;
 
@@ -112,4 +112,4 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return ca == cb;
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace payload {
+namespace lumadex::payload {
 
 // Reads the whole file. `label` names it in the error ("movie M.swf"). A file larger
 // than maxSize is refused before it is read.
@@ -37,4 +37,4 @@ std::string PathText(const std::filesystem::path& p);
 // same path once made absolute and normalised.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace payload
+}  // namespace lumadex::payload

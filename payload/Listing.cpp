@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace payload {
+namespace lumadex::payload {
 
 std::string KindName(std::uint8_t kind) {
   switch (kind) {
@@ -81,4 +81,4 @@ bool ListSaver(IRandomAccessFile& file, std::string& out, std::string& error) {
   return true;
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

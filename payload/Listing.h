@@ -7,7 +7,7 @@
 
 #include "payload/Payload.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 // "movie", "info", "credits", "image1-jpeg", "image2-jpeg", "image1-gif", "image2-gif",
 // "ticker", or "kind-N" for a kind nothing reads.
@@ -28,4 +28,4 @@ bool OpenSaver(IRandomAccessFile& file, TPayloadState& s, std::uint64_t& payload
 // one-line reason, as OpenSaver.
 bool ListSaver(IRandomAccessFile& file, std::string& out, std::string& error);
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-namespace payload {
+namespace lumadex::payload {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::string_view Describe(TParseResult r) {
   return "unknown";
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -10,8 +10,7 @@
 // Portable: no Win32 here. The Windows saver opens its own executable with sharing that
 // denies writers and hands it in through IRandomAccessFile; the tool uses FileReader.
 //
-// Typical use (the saver's form derives from TPayloadState, so the fields keep their
-// names there):
+// Typical use (the saver's form holds a TPayloadState for the whole run):
 //
 //   TPayloadState s;                 // indexes 0, both IsJpeg flags true
 //   if (LoadPayload(exe, s)) {       // false: the no-content state
@@ -26,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace payload {
+namespace lumadex::payload {
 
 // Entry kinds. Any other value is allowed in a payload: it gets its slot and its size
 // moves the entries behind it, but nothing reads it.
@@ -153,4 +152,4 @@ TParseResult ParsePayloadEx(TPayloadState& s);
 std::string_view Describe(TLoadResult r);
 std::string_view Describe(TParseResult r);
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -4,7 +4,7 @@
 
 #include "payload/Payload.h"
 
-namespace payload {
+namespace lumadex::payload {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::vector<std::uint8_t> EncodePayload(std::span<const TPayloadItem> items,
   return {s.begin(), s.end()};
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

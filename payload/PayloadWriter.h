@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace payload {
+namespace lumadex::payload {
 
 struct TPayloadItem {
   std::uint8_t Kind = 0;
@@ -32,4 +32,4 @@ bool WritePayload(std::span<const TPayloadItem> items, std::string_view notice,
 std::vector<std::uint8_t> EncodePayload(std::span<const TPayloadItem> items,
                                         std::string_view notice, std::string& error);
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace payload {
+namespace lumadex::payload {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool ReadPeInfo(std::span<const std::uint8_t> file, TPeInfo& info, std::string& 
   return true;
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

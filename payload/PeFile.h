@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace payload {
+namespace lumadex::payload {
 
 enum class TPeMachine { Other, I386, X64 };
 enum class TPeSubsystem { Other, Gui, Console };
@@ -34,4 +34,4 @@ bool ReadPeInfo(std::span<const std::uint8_t> file, TPeInfo& info, std::string& 
 
 const char* MachineName(TPeMachine m);
 
-}  // namespace payload
+}  // namespace lumadex::payload

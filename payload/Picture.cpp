@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <gif_lib.h>
 
-namespace payload {
+namespace lumadex::payload {
 
 TPictureFormat SniffPictureFormat(std::span<const std::uint8_t> b) {
   if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return TPictureFormat::Jpeg;
@@ -420,4 +420,4 @@ std::int64_t TAnimationClock::NextChangeIn(std::uint64_t elapsedMs) const {
   return static_cast<std::int64_t>(wait);
 }
 
-}  // namespace payload
+}  // namespace lumadex::payload

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace payload {
+namespace lumadex::payload {
 
 // One full-canvas image: Width x Height pixels, 4 bytes each (R, G, B, A), rows top
 // down without padding. Alpha is 255 except where a GIF leaves the canvas transparent.
@@ -79,4 +79,4 @@ class TAnimationClock {
   int plays_ = 1;
 };
 
-}  // namespace payload
+}  // namespace lumadex::payload

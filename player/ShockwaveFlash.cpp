@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 
-namespace player {
+namespace lumadex::player {
 
 namespace {
 double NowMs() {
@@ -22,7 +23,11 @@ constexpr int kMaxCatchUpFrames = 4;  // beyond that the movie skips time instea
 }  // namespace
 
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* AOwner)
-    : ui::TControl(AOwner), FPlayer(std::make_unique<lumadex::swf::Player>()), FFrameTimer(new ui::TTimer(this)) {
+    : ui::TControl(AOwner),
+      FPlayer(std::make_unique<swf::Player>()),
+      FFonts(fonts::SystemFontProvider()),
+      FFrameTimer(new ui::TTimer(this)) {
+  FPlayer->SetFontProvider(FFonts);
   FDoubleBuffered = false;  // the frame buffer is the only off-screen copy
   SetBounds(0, 0, 313, 126);
   SetColor(ui::clWhite);
@@ -37,7 +42,8 @@ void TShockwaveFlash::SetMovie(const std::wstring& path) {
   FFrameTimer->SetEnabled(false);
   FHaveFrame = false;
   if (path.empty()) {
-    FPlayer = std::make_unique<lumadex::swf::Player>();
+    FPlayer = std::make_unique<swf::Player>();
+    FPlayer->SetFontProvider(FFonts);
   } else {
     FPlayer->LoadFile(std::filesystem::path(path));
   }
@@ -169,4 +175,4 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ui::TControl::WndProc(msg, wp, lp);
 }
 
-}  // namespace player
+}  // namespace lumadex::player

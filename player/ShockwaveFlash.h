@@ -13,9 +13,10 @@
 
 namespace lumadex::swf {
 class Player;
+class FontProvider;
 }
 
-namespace player {
+namespace lumadex::player {
 
 constexpr int OLEIVERB_SHOW_ = -1;
 
@@ -50,7 +51,7 @@ class TShockwaveFlash : public ui::TControl {
   void DoObjectVerb(int verb);
 
   // The engine, for tests and diagnostics.
-  lumadex::swf::Player& Engine() { return *FPlayer; }
+  swf::Player& Engine() { return *FPlayer; }
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -64,7 +65,8 @@ class TShockwaveFlash : public ui::TControl {
   bool EnsureBuffer();
   void FreeBuffer();
 
-  std::unique_ptr<lumadex::swf::Player> FPlayer;
+  std::unique_ptr<swf::Player> FPlayer;
+  std::shared_ptr<swf::FontProvider> FFonts;  // the system's fonts, for text the movie does not embed
   ui::TTimer* FFrameTimer;
   std::wstring FMovie;
   bool FLoop = true;
@@ -83,4 +85,4 @@ class TShockwaveFlash : public ui::TControl {
   double FDueMs = 0;
 };
 
-}  // namespace player
+}  // namespace lumadex::player

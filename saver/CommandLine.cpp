@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 
-namespace saver {
+namespace lumadex::saver {
 
 std::vector<std::string> SplitCommandLine(std::string_view s) {
   std::vector<std::string> args;
@@ -37,8 +37,8 @@ int ParamAsInt(const std::vector<std::string>& args, size_t index, int fallback)
 }
 
 ModeSelection SelectModeFor(const std::vector<std::string>& args) {
-  const std::string first = args.size() > 1 ? base::UpperAscii(args[1]) : std::string();
-  if (first == "DEMO1" || first == "DEMO2" || first == "USERDEMO")
+  const std::string_view first = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+  if (base::EqualsNoCase(first, "DEMO1") || base::EqualsNoCase(first, "DEMO2") || base::EqualsNoCase(first, "USERDEMO"))
     return {scrmode::mRun, ModeProcedure::MainSaver};
   switch (SwitchLetter(args)) {
     case 'P': return {scrmode::mPreview, ModeProcedure::Preview};
@@ -48,12 +48,4 @@ ModeSelection SelectModeFor(const std::vector<std::string>& args) {
   }
 }
 
-std::string ApplicationTitle(std::string_view exePath) {
-  auto slash = exePath.find_last_of("\\/:");
-  std::string_view name = slash == std::string_view::npos ? exePath : exePath.substr(slash + 1);
-  if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-  if (name.empty()) return {};
-  return std::string(1, name[0]) + base::LowerAscii(name.substr(1));
-}
-
-}  // namespace saver
+}  // namespace lumadex::saver

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace saver {
+namespace lumadex::saver {
 
 enum class scrmode : std::uint8_t { mPreview = 0, mRun = 1, mConfig = 2, mPassword = 3 };
 enum class TConfigBoxStyle : std::uint8_t { cbsMessageDlg = 0, cbsPanel = 1 };
@@ -36,8 +36,4 @@ struct ModeSelection {
 // switch letter decides ("P" preview, "S" run, "A" password, anything else configure).
 ModeSelection SelectModeFor(const std::vector<std::string>& args);
 
-// The application title of the class library: the executable's file name without its
-// directory, cut at its first ".", the first character kept, the rest lower-cased.
-std::string ApplicationTitle(std::string_view exePath);
-
-}  // namespace saver
+}  // namespace lumadex::saver

@@ -1,6 +1,6 @@
 #include "saver/Password.h"
 
-namespace saver {
+namespace lumadex::saver {
 
 std::string SystemLibraryPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -39,4 +39,4 @@ void RunPasswordChange(IPasswordSystem& sys, std::uintptr_t parent) {
   sys.ReleaseModule(lib);
 }
 
-}  // namespace saver
+}  // namespace lumadex::saver

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace saver {
+namespace lumadex::saver {
 
 class IPasswordSystem {
  public:
@@ -40,4 +40,4 @@ bool VerifyPassword(IPasswordSystem& sys, char switchLetter, bool autoMouseHide)
 // The library part of the password change: MPR.DLL's PwdChangePasswordA("SCRSAVE", parent, 0, 0).
 void RunPasswordChange(IPasswordSystem& sys, std::uintptr_t parent);
 
-}  // namespace saver
+}  // namespace lumadex::saver

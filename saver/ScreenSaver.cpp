@@ -3,7 +3,7 @@
 #include "base/Text.h"
 #include "ui/Timer.h"
 
-namespace saver {
+namespace lumadex::saver {
 
 static const wchar_t kHookProp[] = L"LumadexScreenSaverHook";
 static const wchar_t kDisplayProperties[] = L"Display Properties";
@@ -287,4 +287,4 @@ class Win32PasswordSystem : public IPasswordSystem {
 
 std::unique_ptr<IPasswordSystem> MakeWin32PasswordSystem() { return std::make_unique<Win32PasswordSystem>(); }
 
-}  // namespace saver
+}  // namespace lumadex::saver

@@ -11,7 +11,7 @@
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
-namespace saver {
+namespace lumadex::saver {
 
 class TScreenSaver : public ui::TComponent {
  public:
@@ -76,4 +76,4 @@ class TScreenSaver : public ui::TComponent {
 // The real services: registry, system libraries, cursor.
 std::unique_ptr<IPasswordSystem> MakeWin32PasswordSystem();
 
-}  // namespace saver
+}  // namespace lumadex::saver

@@ -7,7 +7,7 @@
 
 #include "ui/Forms.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 static const wchar_t kControlProp[] = L"LumadexControl";
 static const wchar_t kControlClass[] = L"LumadexControl";
@@ -481,4 +481,4 @@ void TControl::Repaint() {
   }
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

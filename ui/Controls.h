@@ -8,7 +8,7 @@
 #include "ui/Core.h"
 #include "ui/Win.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 enum class TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -161,4 +161,4 @@ void FillSolid(HDC dc, const RECT& r, TColor c);
 // Draws GBK text with the font, transparent background.
 void DrawTextGbk(HDC dc, const std::string& text, RECT r, UINT format, const TFont& font, TColor color);
 
-}  // namespace ui
+}  // namespace lumadex::ui

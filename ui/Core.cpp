@@ -4,7 +4,7 @@
 
 #include "ui/Win.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 TColor ColorToRGB(TColor c) {
   if (c & 0x80000000u) return GetSysColor(static_cast<int>(c & 0xFF));
@@ -108,4 +108,4 @@ void* TFont::Handle() const {
   return FHandle;
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace lumadex::ui {
 
 class TObject {
  public:
@@ -115,4 +115,4 @@ class TFont : public TObject {
   mutable void* FHandle = nullptr;
 };
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "saver/CommandLine.h"
+#include "ui/core/ApplicationTitle.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 TApplication* Application = nullptr;
 void DispatchTimer(unsigned id);
@@ -270,7 +270,7 @@ TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&icc);
-  FTitle = saver::ApplicationTitle(Narrow(ExePathW()));
+  FTitle = ApplicationTitle(Narrow(ExePathW()));
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -383,4 +383,4 @@ void TApplication::Run() {
   }
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

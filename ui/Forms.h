@@ -8,7 +8,7 @@
 
 #include "ui/Controls.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 enum class TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog };
 enum class TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
@@ -128,4 +128,4 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -3,7 +3,7 @@
 #include "base/Text.h"
 #include "ui/Win.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
   std::wstring buf(2048, L'\0');
@@ -37,4 +37,4 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   WriteString(section, key, value ? "1" : "0");
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

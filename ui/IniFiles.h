@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ui {
+namespace lumadex::ui {
 
 class EIniFileException : public std::runtime_error {
  public:
@@ -30,4 +30,4 @@ class TIniFile {
   std::string FFileName;
 };
 
-}  // namespace ui
+}  // namespace lumadex::ui

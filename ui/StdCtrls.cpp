@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "base/Text.h"
+#include "ui/core/SpinEdit.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 // ---------------------------------------------------------------- TCustomPanel
 
@@ -246,19 +246,16 @@ void TSpinEdit::SetText(const std::string& t) {
   if (FEdit) SetWindowTextW(FEdit, Wide(t).c_str());
 }
 
-int TSpinEdit::Value() const { return base::StrToIntDef(base::Trim(Text()), MinValue); }
+int TSpinEdit::Value() const { return SpinEditValue(Text(), {MinValue, MaxValue}); }
 
-int TSpinEdit::CheckValue(int v) const {
-  if (MaxValue > MinValue) v = std::clamp(v, MinValue, MaxValue);
-  return v;
-}
-
-void TSpinEdit::SetValue(int v) { SetText(std::to_string(CheckValue(v))); }
+void TSpinEdit::SetValue(int v) { SetText(SpinEditText(v, {MinValue, MaxValue})); }
 
 LRESULT TSpinEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COMMAND && reinterpret_cast<HWND>(lp) == FEdit && HIWORD(wp) == EN_KILLFOCUS) {
-    // Leaving the field puts its number into range.
-    SetValue(Value());
+    // Leaving the field puts an out-of-range number into range.
+    const std::string text = Text();
+    const std::string left = SpinEditTextOnExit(text, {MinValue, MaxValue});
+    if (left != text) SetText(left);
     return 0;
   }
   if (msg == WM_NOTIFY) {
@@ -411,4 +408,4 @@ void TImage::Paint(HDC dc) {
   DeleteObject(bmp);
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -9,7 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Timer.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 enum class TBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised };
 
@@ -108,9 +108,10 @@ class TSpinEdit : public TControl {
   int MaxLength = 0;
   std::string Text() const;
   void SetText(const std::string& t);
-  // The text as an integer, or MinValue when it is not one (no clamping on reading).
+  // The rules of ui/core/SpinEdit.h: the text as an integer, or MinValue when it is not
+  // one (no clamping on reading); assigning clamps to MinValue..MaxValue (when
+  // MaxValue > MinValue); leaving the field clamps an out-of-range number only.
   int Value() const;
-  // Clamps to MinValue..MaxValue (when MaxValue > MinValue) and shows the number.
   void SetValue(int v);
 
  protected:
@@ -120,7 +121,6 @@ class TSpinEdit : public TControl {
   void Paint(HDC dc) override;
 
  private:
-  int CheckValue(int v) const;
   HWND FEdit = nullptr;
   HWND FUpDown = nullptr;
   std::string FText = "0";
@@ -196,4 +196,4 @@ class TImage : public TControl {
   int FLoopsDone = 0;
 };
 
-}  // namespace ui
+}  // namespace lumadex::ui

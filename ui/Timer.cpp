@@ -4,7 +4,7 @@
 
 #include "ui/Forms.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 static std::map<unsigned, TTimer*>& Timers() {
   static std::map<unsigned, TTimer*> m;
@@ -59,4 +59,4 @@ void DispatchTimer(unsigned id) {
   if (it != Timers().end()) it->second->Fire();
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -2,7 +2,7 @@
 // Timers on the GUI thread: their events come through the message loop.
 #include "ui/Core.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 class TTimer : public TComponent {
  public:
@@ -26,4 +26,4 @@ class TTimer : public TComponent {
   bool FRunning = false;
 };
 
-}  // namespace ui
+}  // namespace lumadex::ui

@@ -1,6 +1,6 @@
 #include "ui/Win.h"
 
-namespace ui {
+namespace lumadex::ui {
 
 static std::wstring ToWide(std::string_view s, UINT cp) {
   if (s.empty()) return {};
@@ -46,4 +46,4 @@ std::wstring ExePathW() {
   }
 }
 
-}  // namespace ui
+}  // namespace lumadex::ui

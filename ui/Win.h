@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace lumadex::ui {
 
 std::wstring Wide(std::string_view gbk);   // code page 936 -> UTF-16
 std::string Narrow(std::wstring_view w);   // UTF-16 -> code page 936
@@ -21,4 +21,4 @@ HBITMAP CreateDib32(int w, int h, void** bits);
 // Full path of the running executable, wide and as GBK text.
 std::wstring ExePathW();
 
-}  // namespace ui
+}  // namespace lumadex::ui

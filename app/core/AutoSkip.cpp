@@ -2,12 +2,12 @@
 
 namespace lumadex::app {
 
-void ArmAutoSkip(const TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer1) {
+void ArmAutoSkip(const TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer) {
   player.SetLoop(!state.FAutoSkip);
-  timer1.SetEnabled(state.FAutoSkip);
+  timer.SetEnabled(state.FAutoSkip);
 }
 
-void Timer1Timer(TAutoSkip& s, IAutoSkipPlayer& player, ITimer& timer1) {
+void AutoSkipTick(TAutoSkip& s, IAutoSkipPlayer& player, ITimer& timer) {
   if (!s.FAutoSkip) return;
   if (player.ReadyState() == 4) {
     if (s.FStalled) {
@@ -26,11 +26,11 @@ void Timer1Timer(TAutoSkip& s, IAutoSkipPlayer& player, ITimer& timer1) {
         return;
       }
       if (!player.IsPlaying()) player.Play();
-      AssignInterval(timer1, kWatchInterval);
+      AssignInterval(timer, kWatchInterval);
     }
     s.FPrevFrame = player.CurrentFrame();
     if (!player.IsPlaying() || player.CurrentFrame() == s.FLastFrame) {
-      AssignInterval(timer1, kStallInterval);
+      AssignInterval(timer, kStallInterval);
       s.FStalled = true;
     }
   }

@@ -2,8 +2,8 @@
 // Auto-skip: pushes a stopped or standing movie on, and at its end rewinds it.
 //
 // The Win32 form keeps a TAutoSkip, implements IAutoSkipPlayer over its Flash
-// control and ITimer over Timer1, calls ArmAutoSkip once in run mode after loading
-// the settings, and Timer1Timer on every tick of Timer1.
+// control and ITimer over its auto-skip timer, calls ArmAutoSkip once in run mode
+// after loading the settings, and AutoSkipTick on every tick of that timer.
 #include <cstdint>
 
 #include "app/core/Timer.h"
@@ -34,11 +34,11 @@ struct TAutoSkip {
   bool FStalled = false;   // the next tick recovers
 };
 
-// Run-mode start: with auto-skip the player's own looping is off and Timer1 runs;
-// without it the player loops and Timer1 stays off.
-void ArmAutoSkip(const TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer1);
+// Run-mode start: with auto-skip the player's own looping is off and the timer runs;
+// without it the player loops and the timer stays off.
+void ArmAutoSkip(const TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer);
 
-// One tick of Timer1.
-void Timer1Timer(TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer1);
+// One tick of the auto-skip timer.
+void AutoSkipTick(TAutoSkip& state, IAutoSkipPlayer& player, ITimer& timer);
 
 }  // namespace lumadex::app

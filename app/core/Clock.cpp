@@ -62,10 +62,10 @@ std::string ClockText(const TDateTimeFields& t, char timeSeparator) {
   return s;
 }
 
-TBottomBar BottomBarLayout(scrmode mode, bool showTime, bool tickerVisible) {
+TBottomBar BottomBarLayout(saver::scrmode mode, bool showTime, bool tickerVisible) {
   TBottomBar bar;
   bar.timelabelVisible = showTime;
-  bar.botPanelVisible = mode == mRun && (showTime || tickerVisible);
+  bar.botPanelVisible = mode == saver::scrmode::mRun && (showTime || tickerVisible);
   return bar;
 }
 

@@ -34,8 +34,9 @@ struct TBottomBar {
   bool timelabelVisible = false;
 };
 
-// Visibility set during form creation: timelabel shows exactly when "showtime" is on;
-// the bar itself only in run mode, when the clock or the ticker shows.
-TBottomBar BottomBarLayout(scrmode mode, bool showTime, bool tickerVisible);
+// Visibility that the form sets during its creation, in every mode: timelabel shows
+// exactly when "showtime" is on; the bar itself only in run mode, when the clock or the
+// ticker shows (a ticker entry without lines leaves the ticker hidden).
+TBottomBar BottomBarLayout(saver::scrmode mode, bool showTime, bool tickerVisible);
 
 }  // namespace lumadex::app

@@ -12,7 +12,7 @@ bool MovedFar(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-TAppMessageResult AppMessage(const TAppMessageInput& in) {
+TAppMessageResult DecideMessage(const TAppMessageInput& in) {
   TAppMessageResult r;
   r.FStartTime = in.FStartTime;
   r.FLastCursorPos = in.FLastCursorPos;
@@ -23,7 +23,7 @@ TAppMessageResult AppMessage(const TAppMessageInput& in) {
     r.Handled = true;
     return r;
   }
-  if (in.Mode != mRun) return r;
+  if (in.Mode != saver::scrmode::mRun) return r;
 
   // The difference is taken in extended precision, like the grace constant; a
   // difference equal to the grace period counts as past it.
@@ -40,10 +40,10 @@ TAppMessageResult AppMessage(const TAppMessageInput& in) {
     const std::int64_t x = in.LParam & 0xFFFF;
     const std::int64_t y = (in.LParam >> 16) & 0xFFFF;
     ends = (MovedFar(x, in.FLastCursorPos.x) || MovedFar(y, in.FLastCursorPos.y)) &&
-           !in.CheckBox8 && !in.CheckBox4;
+           !in.AllowMouse && !in.AllowClick;
   } else {
-    ends = !in.CheckBox5 && (in.Msg == kWmKeyDown || in.Msg == kWmKeyUp);
-    if (!ends) ends = !in.CheckBox4 && (in.Msg == kWmLButtonDown || in.Msg == kWmMButtonDown);
+    ends = !in.AllowKey && (in.Msg == kWmKeyDown || in.Msg == kWmKeyUp);
+    if (!ends) ends = !in.AllowClick && (in.Msg == kWmLButtonDown || in.Msg == kWmMButtonDown);
   }
   if (ends) {
     r.Handled = true;
@@ -52,10 +52,10 @@ TAppMessageResult AppMessage(const TAppMessageInput& in) {
   return r;
 }
 
-bool FormKeyPress(scrmode mode, bool checkBox4) { return mode == mRun && !checkBox4; }
+bool KeyPressCloses(saver::scrmode mode, bool allowClick) { return mode == saver::scrmode::mRun && !allowClick; }
 
-void CheckBox4Click(bool checkBox4, bool& checkBox8) {
-  if (checkBox4) checkBox8 = true;
+void ApplyAllowClick(bool allowClick, bool& allowMouse) {
+  if (allowClick) allowMouse = true;
 }
 
 }  // namespace lumadex::app

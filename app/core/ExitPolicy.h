@@ -1,18 +1,18 @@
 #pragma once
 // When input ends a running saver.
 //
-// The Win32 form installs AppMessage's adapter as the application's message hook. For
-// every queued message it reads the clock and the cursor position, calls AppMessage
-// with the live states of the three check boxes, stores the returned FStartTime and
-// FLastCursorPos back into its fields, sets the hook's Handled flag, and asks for the
-// form's ordinary close when CloseRequested is set (so the password check still has
-// the last word). FormKeyPress and CheckBox4Click are its handlers of the same names.
+// The Win32 form's message hook, for every queued message, reads the clock and the
+// cursor position, calls DecideMessage with the live states of the three "allow"
+// settings, stores the returned FStartTime and FLastCursorPos back into its fields,
+// sets the hook's Handled flag, and asks for the form's ordinary close when
+// CloseRequested is set (so the password check still has the last word). Its key-press
+// handler asks KeyPressCloses; the click handler of the "allowclick" and "allowkey"
+// boxes applies ApplyAllowClick.
 #include <cstdint>
 
-namespace lumadex::app {
+#include "saver/CommandLine.h"
 
-// The screen-saver mode, in the framework's order.
-enum scrmode : std::uint8_t { mPreview = 0, mRun = 1, mConfig = 2, mPassword = 3 };
+namespace lumadex::app {
 
 // Message numbers the policy looks at (named apart from the platform's macros).
 constexpr std::uint32_t kWmKeyDown = 0x0100;
@@ -37,10 +37,10 @@ struct TPoint {
 struct TAppMessageInput {
   std::uint32_t Msg = 0;
   std::int64_t LParam = 0;
-  scrmode Mode = mRun;
-  bool CheckBox8 = true;   // "allowmouse": movement does not close
-  bool CheckBox4 = false;  // "allowclick": left/middle presses and character keys do not close
-  bool CheckBox5 = false;  // "allowkey": key-down and key-up do not close
+  saver::scrmode Mode = saver::scrmode::mRun;
+  bool AllowMouse = true;   // "allowmouse": movement does not close
+  bool AllowClick = false;  // "allowclick": left/middle presses and character keys do not close
+  bool AllowKey = false;    // "allowkey": key-down and key-up do not close
   bool FormVisible = true;
   double Now = 0;          // current local date-time, in days
   double FStartTime = 0;   // 0 until the first message
@@ -56,14 +56,14 @@ struct TAppMessageResult {
 };
 
 // The hook's decision for one message. Constant time, no side effects.
-TAppMessageResult AppMessage(const TAppMessageInput& in);
+TAppMessageResult DecideMessage(const TAppMessageInput& in);
 
 // Key-press handler: true when the form's close is to be requested. Only the click
 // setting counts, and there is no grace period.
-bool FormKeyPress(scrmode mode, bool checkBox4);
+bool KeyPressCloses(saver::scrmode mode, bool allowClick);
 
-// Shared click handler of CheckBox4 and CheckBox5: a checked CheckBox4 checks
-// CheckBox8; nothing else changes.
-void CheckBox4Click(bool checkBox4, bool& checkBox8);
+// "allowclick" implies "allowmouse": a checked allowClick checks allowMouse; nothing
+// else changes.
+void ApplyAllowClick(bool allowClick, bool& allowMouse);
 
 }  // namespace lumadex::app

@@ -29,7 +29,7 @@ std::string SendToFriendText(std::string_view longPath) {
   return s;
 }
 
-void SpeedButton5Click(std::string_view exePath, IFileFinder& finder, IShell& shell) {
+void SendToFriend(std::string_view exePath, IFileFinder& finder, IShell& shell) {
   shell.Open(SendToFriendText(LongPathName(exePath, finder)));
 }
 

@@ -37,8 +37,8 @@ void OpenLink(std::string_view link, IShell& shell);
 // Nothing is URL-encoded.
 std::string SendToFriendText(std::string_view longPath);
 
-// SpeedButton5Click: the mail for the running executable, named by its long path.
-void SpeedButton5Click(std::string_view exePath, IFileFinder& finder, IShell& shell);
+// The send-to-friend mail for the running executable, named by its long path.
+void SendToFriend(std::string_view exePath, IFileFinder& finder, IShell& shell);
 
 // Rebuilds a path from the left, replacing each component by the name the file
 // system stores for it (so 8.3 short names come back long). Components that are not

@@ -31,15 +31,15 @@ void PowerOff(bool force, IPowerOs& os) {
   os.ExitWindowsEx(flags, 0);
 }
 
-void ArmShutdown(scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
-                 ITimer& timer2) {
-  if (mode != mRun) return;
-  timer2.SetInterval(static_cast<std::uint32_t>(shutdownDelayMs));
-  timer2.SetEnabled(shutdownEnabled);
+void ArmShutdown(saver::scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
+                 ITimer& timer) {
+  if (mode != saver::scrmode::mRun) return;
+  timer.SetInterval(static_cast<std::uint32_t>(shutdownDelayMs));
+  timer.SetEnabled(shutdownEnabled);
 }
 
-void Timer2Timer(ITimer& timer2, IPowerOs& os) {
-  timer2.SetEnabled(false);
+void ShutdownTick(ITimer& timer, IPowerOs& os) {
+  timer.SetEnabled(false);
   PowerOff(true, os);
 }
 

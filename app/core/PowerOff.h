@@ -1,5 +1,5 @@
 #pragma once
-// The scheduled power-off: the one-shot Timer2 and the routine that asks the system
+// The scheduled power-off: its one-shot timer and the routine that asks the system
 // to power the computer off.
 //
 // The Win32 side implements IPowerOs one call to one API function (GetVersionEx,
@@ -53,12 +53,14 @@ class IPowerOs {
 // box, "PowerOff Error", titled with the step's name, and gives up.
 void PowerOff(bool force, IPowerOs& os);
 
-// Run-mode arming during form creation: Timer2's period := delay, then enabled
-// exactly when the setting is on. Other modes leave Timer2 off.
-void ArmShutdown(scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
-                 ITimer& timer2);
+// The form calls this once during its creation, in every mode. In run mode the timer's
+// period := delay, then the timer is enabled exactly when the setting is on; every
+// other mode leaves the timer as it is (off), so the settings dialog and the preview
+// can never power the computer off.
+void ArmShutdown(saver::scrmode mode, bool shutdownEnabled, std::int32_t shutdownDelayMs,
+                 ITimer& timer);
 
-// Timer2's tick: exactly one attempt.
-void Timer2Timer(ITimer& timer2, IPowerOs& os);
+// The timer's tick: exactly one attempt.
+void ShutdownTick(ITimer& timer, IPowerOs& os);
 
 }  // namespace lumadex::app

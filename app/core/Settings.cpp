@@ -5,6 +5,7 @@
 #include "app/core/AnsiText.h"
 #include "app/core/ExitPolicy.h"
 #include "base/Text.h"
+#include "ui/core/SpinEdit.h"
 
 namespace lumadex::app {
 
@@ -26,23 +27,22 @@ bool ProfileBool(const std::optional<std::string>& value, bool def) {
   return ProfileInteger(value, def ? 1 : 0) != 0;
 }
 
-int TSpinEdit::Value() const { return base::StrToIntDef(FText, MinValue); }
+namespace {
+constexpr ui::TSpinRange kShutTimeRange{TSpinEdit::MinValue, TSpinEdit::MaxValue};
+}  // namespace
 
-void TSpinEdit::SetValue(int value) { FText = std::to_string(std::clamp(value, MinValue, MaxValue)); }
+int TSpinEdit::Value() const { return ui::SpinEditValue(FText, kShutTimeRange); }
 
-void TSpinEdit::Exit() {
-  const int v = Value();
-  if (std::clamp(v, MinValue, MaxValue) != v) SetValue(v);
+void TSpinEdit::SetValue(int value) { FText = ui::SpinEditText(value, kShutTimeRange); }
+
+void TSettings::SetAllowClick(bool on) {
+  AllowClick = on;
+  ApplyAllowClick(AllowClick, AllowMouse);
 }
 
-void TSettingsPanel::SetCheckBox4(bool on) {
-  CheckBox4 = on;
-  CheckBox4Click(CheckBox4, CheckBox8);
-}
-
-void TSettingsPanel::SetCheckBox5(bool on) {
-  CheckBox5 = on;
-  CheckBox4Click(CheckBox4, CheckBox8);
+void TSettings::SetAllowKey(bool on) {
+  AllowKey = on;
+  ApplyAllowClick(AllowClick, AllowMouse);
 }
 
 namespace {
@@ -57,36 +57,35 @@ bool ReadBool(IProfile& profile, size_t key) {
 
 }  // namespace
 
-TLoadedSettings LoadSettings(IProfile& profile, TSettingsPanel& panel) {
+TLoadedSettings ReadSettings(IProfile& profile, TSettings& settings) {
   TLoadedSettings r;
-  panel.CheckBox1 = ReadBool(profile, 0);
-  r.FAutoSkip = panel.CheckBox1;
-  panel.CheckBox6 = ReadBool(profile, 1);
-  panel.SpinEdit2.SetValue(ProfileInteger(Read(profile, 2), kSettingKeys[2].Default));
-  panel.CheckBox8 = ReadBool(profile, 3);
-  panel.SetCheckBox4(ReadBool(profile, 4));
-  panel.SetCheckBox5(ReadBool(profile, 5));
-  panel.CheckBox2 = ReadBool(profile, 6);
-  r.TimeLabelVisible = panel.CheckBox2;
-  r.AutoMouseHide = !panel.CheckBox4;
-  r.FShutdownEnabled = panel.CheckBox6;
+  settings.Skip = ReadBool(profile, 0);
+  r.FAutoSkip = settings.Skip;
+  settings.Shutdown = ReadBool(profile, 1);
+  settings.ShutTime.SetValue(ProfileInteger(Read(profile, 2), kSettingKeys[2].Default));
+  settings.AllowMouse = ReadBool(profile, 3);
+  settings.SetAllowClick(ReadBool(profile, 4));
+  settings.SetAllowKey(ReadBool(profile, 5));
+  settings.ShowTime = ReadBool(profile, 6);
+  r.AutoMouseHide = !settings.AllowClick;
+  r.FShutdownEnabled = settings.Shutdown;
   // The loaded value is already clamped; the bound keeps any later text in range.
-  const long long ms = static_cast<long long>(panel.SpinEdit2.Value()) * 60000;
+  const long long ms = static_cast<long long>(settings.ShutTime.Value()) * 60000;
   r.FShutdownDelayMs = static_cast<std::int32_t>(
       std::clamp<long long>(ms, TSpinEdit::MinValue * 60000LL, TSpinEdit::MaxValue * 60000LL));
   return r;
 }
 
-std::optional<std::string> SaveSettings(const TSettingsPanel& panel, IProfile& profile,
-                                        std::string_view fileName) {
+std::optional<std::string> WriteSettings(const TSettings& settings, IProfile& profile,
+                                         std::string_view fileName) {
   const std::string values[7] = {
-      panel.CheckBox1 ? "1" : "0",
-      panel.CheckBox6 ? "1" : "0",
-      std::to_string(panel.SpinEdit2.Value()),
-      panel.CheckBox8 ? "1" : "0",
-      panel.CheckBox4 ? "1" : "0",
-      panel.CheckBox5 ? "1" : "0",
-      panel.CheckBox2 ? "1" : "0",
+      settings.Skip ? "1" : "0",
+      settings.Shutdown ? "1" : "0",
+      std::to_string(settings.ShutTime.Value()),
+      settings.AllowMouse ? "1" : "0",
+      settings.AllowClick ? "1" : "0",
+      settings.AllowKey ? "1" : "0",
+      settings.ShowTime ? "1" : "0",
   };
   for (size_t i = 0; i < kSettingKeys.size(); ++i)
     if (!profile.WriteString(kSettingsSection, kSettingKeys[i].Name, values[i]))

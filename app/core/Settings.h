@@ -2,11 +2,11 @@
 // The seven settings: file name, value parsing, the spin edit's rules, loading and
 // saving in their fixed order, and the check-box coupling.
 //
-// The Win32 form keeps a TSettingsPanel as the model of its controls: it calls
-// LoadSettings with an IProfile over GetPrivateProfileStringA / WritePrivateProfileStringA
+// The Win32 form keeps a TSettings as the model of its controls: it calls
+// ReadSettings with an IProfile over GetPrivateProfileStringA / WritePrivateProfileStringA
 // on FSettingsFile, copies the states into the check boxes and the spin edit, and
 // applies the returned run-mode values. On OK it copies the controls back into the
-// model (the spin edit's text as typed) and calls SaveSettings; an error text means
+// model (the spin edit's text as typed) and calls WriteSettings; an error text means
 // the application's error box and a window that stays open.
 #include <array>
 #include <cstdint>
@@ -25,13 +25,13 @@ struct TSettingKey {
 
 // In the order of loading, saving and a new file.
 inline constexpr std::array<TSettingKey, 7> kSettingKeys{{
-    {"skip", 1},        // CheckBox1: auto-skip
-    {"shutdown", 0},    // CheckBox6: power off after "shuttime" minutes
-    {"shuttime", 30},   // SpinEdit2: minutes, 5..1440
-    {"allowmouse", 1},  // CheckBox8: movement does not end the saver
-    {"allowclick", 0},  // CheckBox4: presses and character keys do not end it
-    {"allowkey", 0},    // CheckBox5: key-down/up do not end it
-    {"showtime", 0},    // CheckBox2: the clock in the bottom bar
+    {"skip", 1},        // auto-skip
+    {"shutdown", 0},    // power off after "shuttime" minutes
+    {"shuttime", 30},   // minutes, 5..1440
+    {"allowmouse", 1},  // movement does not end the saver
+    {"allowclick", 0},  // presses and character keys do not end it
+    {"allowkey", 0},    // key-down/up do not end it
+    {"showtime", 0},    // the clock in the bottom bar
 }};
 
 // "kovanu_vexa_" + the shell's display name with its extension (from the last "."
@@ -45,7 +45,8 @@ int ProfileInteger(const std::optional<std::string>& value, int def);
 // Any non-zero integer is true.
 bool ProfileBool(const std::optional<std::string>& value, bool def);
 
-// The spin edit SpinEdit2: its text is the truth, its value a reading of it.
+// The minutes field under the rules of every spin edit (ui/core/SpinEdit.h): its
+// text is the truth, its value a reading of it. Leaving the field is the control's.
 class TSpinEdit {
  public:
   static constexpr int MinValue = 5;
@@ -57,28 +58,27 @@ class TSpinEdit {
   int Value() const;
   // Assigning clamps to MinValue..MaxValue.
   void SetValue(int value);
-  // Focus leaving the field: an out-of-range value is clamped in the text.
-  void Exit();
 
  private:
   std::string FText = "30";
 };
 
-// The settings controls of the panel.
-struct TSettingsPanel {
-  bool CheckBox1 = false;  // "skip"
-  bool CheckBox2 = false;  // "showtime"
-  bool CheckBox4 = false;  // "allowclick"
-  bool CheckBox5 = false;  // "allowkey"
-  bool CheckBox6 = false;  // "shutdown"
-  bool CheckBox8 = false;  // "allowmouse"
-  TSpinEdit SpinEdit2;
+// The seven settings as the settings panel holds them; the form maps each to its
+// control in one line.
+struct TSettings {
+  bool Skip = false;        // "skip"
+  bool ShowTime = false;    // "showtime"
+  bool AllowClick = false;  // "allowclick"
+  bool AllowKey = false;    // "allowkey"
+  bool Shutdown = false;    // "shutdown"
+  bool AllowMouse = false;  // "allowmouse"
+  TSpinEdit ShutTime;       // "shuttime"
 
-  // Assignments that run the shared click handler CheckBox4Click. The handler runs
-  // on every assignment here, not only on a change: the outcome is then the same
-  // whatever state a box had before loading.
-  void SetCheckBox4(bool on);
-  void SetCheckBox5(bool on);
+  // Assignments that apply ApplyAllowClick, as a click on either box does. It is
+  // applied on every assignment here, not only on a change: the outcome is then the
+  // same whatever state a box had before loading.
+  void SetAllowClick(bool on);
+  void SetAllowKey(bool on);
 };
 
 class IProfile {
@@ -97,18 +97,17 @@ struct TLoadedSettings {
   bool FAutoSkip = false;
   bool FShutdownEnabled = false;
   std::int32_t FShutdownDelayMs = 0;  // minutes * 60000, at most 86,400,000
-  bool TimeLabelVisible = false;      // timelabel shows the clock
   bool AutoMouseHide = true;          // the cursor is hidden in run mode
 };
 
-// Reads the seven keys in order into the panel, with the coupling of CheckBox4Click,
+// Reads the seven keys in order into settings, with the coupling of ApplyAllowClick,
 // and derives the run-mode values.
-TLoadedSettings LoadSettings(IProfile& profile, TSettingsPanel& panel);
+TLoadedSettings ReadSettings(IProfile& profile, TSettings& settings);
 
 // Writes the seven keys in order: Booleans as "1"/"0", the spin edit's value in
 // decimal. Stops at the first failed write and returns
 // "Unable to write to <fileName>"; nullopt when all were written.
-std::optional<std::string> SaveSettings(const TSettingsPanel& panel, IProfile& profile,
-                                        std::string_view fileName);
+std::optional<std::string> WriteSettings(const TSettings& settings, IProfile& profile,
+                                         std::string_view fileName);
 
 }  // namespace lumadex::app

@@ -20,7 +20,7 @@
 #include "payload/Payload.h"
 #include "payload/PayloadWriter.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

@@ -25,10 +25,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Six hexadecimal digits read as the number $00xxxxxx, so the written order is blue,
-// green, red, which is the COLORREF layout.
-std::optional<TColor> SixHexDigits(std::string_view s) {
-  if (s.size() != 6) return std::nullopt;
+// The (at most six) characters of a colour tag read as the hexadecimal number "$00"
+// followed by them, so six digits are written in the order blue, green, red, which is
+// the COLORREF layout. A tag cut short by the line's end has fewer: "<c12" reads as
+// $0012. Nothing when a character is not a hexadecimal digit.
+std::optional<TColor> ColorDigits(std::string_view s) {
+  if (s.size() > 6) return std::nullopt;
   TColor v = 0;
   for (char c : s) {
     const int d = HexDigit(c);
@@ -133,12 +135,13 @@ void DrawMarkupLine(std::string_view line, int x, int y, TColor gradientColor,
         } else if (c == 'C') {
           Drop(rest, 1);
           explicitColor = true;
-          if (auto v = SixHexDigits(rest.substr(0, std::min<size_t>(6, rest.size())))) {
+          // Six characters, or fewer when the line ends sooner.
+          if (auto v = ColorDigits(rest.substr(0, std::min<size_t>(6, rest.size())))) {
             state.FCurrentColor = *v;
             Drop(rest, 7);  // the digits and the ">" that should follow them
           } else if (const size_t gt = rest.find('>'); gt != std::string_view::npos) {
-            // Not six hex digits: the colour stays (as for an unknown name) and the
-            // tag ends at its ">", so the text behind it still shows.
+            // Not hex digits: the colour stays (as for an unknown name) and the tag
+            // ends at its ">", so the text behind it still shows.
             Drop(rest, gt + 1);
           }
           // With no ">" at all only "<c" is consumed and the rest is drawn as text.

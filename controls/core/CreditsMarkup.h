@@ -65,9 +65,11 @@ int StartPosition(std::string_view line, TAlignment alignment, int bufferWidth,
 // every line. Where a line is malformed:
 //  - a tag opener with nothing after it ("<" or "</" ending the line, including the
 //    last "<" of "<<<") is dropped;
-//  - a "c" tag whose next six characters are not all hexadecimal digits keeps the
-//    current colour (as an unknown name does, the explicit-colour flag is still set)
-//    and ends at the next ">", or at "<c" itself when the line has no ">".
+//  - a "c" tag reads the six characters after the letter, or what is left of the
+//    line when it ends sooner ("<c12" at the end sets the colour 0x000012);
+//  - a "c" tag whose characters are not all hexadecimal digits keeps the current
+//    colour (as an unknown name does, the explicit-colour flag is still set) and ends
+//    at the next ">", or at "<c" itself when the line has no ">".
 void DrawMarkupLine(std::string_view line, int x, int y, TColor gradientColor,
                     TMarkupState& state, const TMarkupContext& context,
                     IMarkupCanvas& canvas);

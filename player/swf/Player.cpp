@@ -8,6 +8,7 @@
 #include "player/swf/model/Movie.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/display/Runtime.h"
+#include "player/swf/text/Fonts.h"
 
 namespace lumadex::swf {
 
@@ -36,6 +37,7 @@ Player::~Player() = default;
 void Player::Reset() {
   rt_.reset();
   renderer_.reset();
+  fonts_.reset();
   movie_.reset();
   status_ = PlayerStatus{};
 }
@@ -51,8 +53,11 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
     status_.readyState = 1;
     return false;
   }
+  fonts_ = std::make_shared<FontLibrary>(movie_, fontProvider_);
   rt_ = std::make_unique<Runtime>(movie_);
   rt_->movieUrl = url_;
+  rt_->baseDir = baseDir_;
+  rt_->fonts = fonts_;
   rt_->loop = loop_;
   if (trace_) rt_->SetTraceSink(trace_);
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
@@ -75,7 +80,8 @@ bool Player::LoadFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  url_ = "file:///" + (ec ? path : abs).generic_string();
+  std::string where = (ec ? path : abs).generic_string();
+  url_ = (where.empty() || where[0] != '/' ? "file:///" : "file://") + where;
   baseDir_ = (ec ? path : abs).parent_path();
   bool ok = LoadBytes(bytes.data(), bytes.size());
   return ok;
@@ -166,6 +172,8 @@ void Player::MouseUp(int x, int y) {
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, false);
 }
+
+void Player::SetFontProvider(std::shared_ptr<FontProvider> provider) { fontProvider_ = std::move(provider); }
 
 void Player::SetTraceSink(std::function<void(const std::string&)> sink) {
   trace_ = std::move(sink);

@@ -29,6 +29,8 @@ namespace lumadex::swf {
 class Movie;
 class Runtime;
 class Renderer;
+class FontProvider;
+class FontLibrary;
 
 struct PlayerStatus {
   int readyState = 0;    // 0 nothing loaded; 4 loaded completely and playable; a refused
@@ -119,6 +121,12 @@ class Player {
   void TextControl(const std::string& command);
   void SetClipboardText(const std::string& utf8);
 
+  // ---- fonts. Text in fonts the movie does not embed is drawn with the system's fonts
+  // that `provider` finds (lumadex::fonts::SystemFontProvider() gives the machine's);
+  // without one, with the engine's own small font (ASCII only). Set it before loading:
+  // it serves the movies loaded afterwards.
+  void SetFontProvider(std::shared_ptr<FontProvider> provider);
+
   // ---- scripts. The Trace action's text goes to the sink (none by default); an
   // fscommand (getURL "FSCommand:cmd") goes to its sink with its command and arguments.
   void SetTraceSink(std::function<void(const std::string&)> sink);
@@ -138,6 +146,8 @@ class Player {
   std::shared_ptr<const Movie> movie_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<Renderer> renderer_;
+  std::shared_ptr<FontProvider> fontProvider_;
+  std::shared_ptr<FontLibrary> fonts_;
   std::function<void(const std::string&)> trace_;
   std::function<void(const std::string&, const std::string&)> fscommand_;
   std::string clipboard_;

@@ -1,5 +1,5 @@
 #pragma once
-// PNG reading and writing for the tool, the tests and PNG data inside bitmap tags.
+// PNG data inside bitmap tags, decoded into straight RGBA.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,12 +12,5 @@ struct RgbaImage {
 };
 
 bool DecodePng(const uint8_t* data, size_t size, RgbaImage& out, std::string* error = nullptr);
-bool ReadPngFile(const std::string& path, RgbaImage& out, std::string* error = nullptr);
-// Writes 8-bit RGBA rows (`stride` bytes apart).
-bool WritePngFile(const std::string& path, int width, int height, const uint8_t* rgba, int stride,
-                  std::string* error = nullptr);
-
-// Converts an opaque or premultiplied BGRA frame buffer to straight RGBA.
-RgbaImage FromBgraPremultiplied(const uint8_t* bgra, int width, int height, int stride);
 
 }  // namespace lumadex::swf

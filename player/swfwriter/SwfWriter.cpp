@@ -1040,7 +1040,7 @@ std::vector<uint8_t> MovieWriter::EncodeJpeg(int w, int h, const std::vector<uin
 }
 
 uint16_t MovieWriter::DefineFont(const std::string& name, const std::vector<GlyphSpec>& glyphs, int version,
-                                 int16_t ascent, int16_t descent) {
+                                 int16_t ascent, int16_t descent, const FontOptions& o) {
   uint16_t id = NextId();
   std::vector<std::vector<uint8_t>> shapes;
   for (const auto& g : glyphs) {
@@ -1062,12 +1062,12 @@ uint16_t MovieWriter::DefineFont(const std::string& name, const std::vector<Glyp
     info.U16(id);
     info.U8(static_cast<uint32_t>(name.size()));
     for (char ch : name) info.U8(static_cast<uint8_t>(ch));
-    info.U8(0x01);  // wide codes
+    info.U8(0x01 | (o.bold ? 0x02 : 0) | (o.italic ? 0x04 : 0));  // wide codes, style
     for (const auto& g : glyphs) info.U16(g.code);
     Tag(13, info.Data());
     return id;
   }
-  b.U8(0x80 | 0x08 | 0x04);  // layout, wide offsets, wide codes
+  b.U8(0x80 | 0x08 | 0x04 | (o.italic ? 0x02 : 0) | (o.bold ? 0x01 : 0));  // layout, wide offsets and codes
   b.U8(0);
   b.U8(static_cast<uint32_t>(name.size()));
   for (char ch : name) b.U8(static_cast<uint8_t>(ch));
@@ -1085,7 +1085,12 @@ uint16_t MovieWriter::DefineFont(const std::string& name, const std::vector<Glyp
   b.U16(0);
   for (const auto& g : glyphs) b.U16(static_cast<uint16_t>(g.advance));
   for (const auto& g : glyphs) b.WriteRect(g.shape.Bounds());
-  b.U16(0);
+  b.U16(static_cast<uint32_t>(o.kerning.size()));
+  for (const auto& k : o.kerning) {
+    b.U16(k.left);
+    b.U16(k.right);
+    b.U16(static_cast<uint16_t>(k.adjust));
+  }
   Tag(version == 3 ? 75 : 48, b.Data());
   return id;
 }
@@ -1126,14 +1131,14 @@ uint16_t MovieWriter::DefineText(const Rect& bounds, const Matrix& m, const std:
 uint16_t MovieWriter::DefineEditText(const EditTextSpec& e) {
   uint16_t fontId = e.fontId;
   if (!fontId) {
-    // A device font: the player draws it with its own fallback outlines.
+    // A system font: a font definition that names it and has no glyphs.
     fontId = NextId();
     Bytes f;
     f.U16(fontId);
     f.U8(0);
     f.U8(0);
-    f.U8(5);
-    for (char ch : std::string("_sans")) f.U8(static_cast<uint8_t>(ch));
+    f.U8(static_cast<uint32_t>(e.deviceFont.size()));
+    for (char ch : e.deviceFont) f.U8(static_cast<uint8_t>(ch));
     f.U16(0);
     f.U16(0);
     Tag(48, f.Data());
@@ -1146,8 +1151,13 @@ uint16_t MovieWriter::DefineEditText(const EditTextSpec& e) {
   if (!e.text.empty()) f1 |= 0x80;
   if (e.wordWrap) f1 |= 0x40;
   if (e.multiline) f1 |= 0x20;
+  if (e.password) f1 |= 0x10;
   if (e.readOnly) f1 |= 0x08;
+  if (e.maxLength) f1 |= 0x02;
   uint8_t f2 = 0x20;  // layout
+  if (e.autoSize) f2 |= 0x40;
+  if (e.noSelect) f2 |= 0x10;
+  if (e.border) f2 |= 0x08;
   if (e.html) f2 |= 0x02;
   if (e.useOutlines && e.fontId) f2 |= 0x01;
   b.U8(f1);
@@ -1155,11 +1165,12 @@ uint16_t MovieWriter::DefineEditText(const EditTextSpec& e) {
   b.U16(fontId);
   b.U16(e.height);
   b.WriteRgba(e.color);
+  if (e.maxLength) b.U16(e.maxLength);
   b.U8(e.align);
-  b.U16(0);
-  b.U16(0);
-  b.U16(0);
-  b.U16(0);
+  b.U16(e.leftMargin);
+  b.U16(e.rightMargin);
+  b.U16(e.indent);
+  b.U16(static_cast<uint16_t>(e.leading));
   b.Str(e.variable);
   if (!e.text.empty()) b.Str(e.text);
   Tag(37, b.Data());

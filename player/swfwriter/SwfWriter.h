@@ -218,13 +218,23 @@ struct TextRecordSpec {
 
 struct EditTextSpec {
   Rect bounds;
-  uint16_t fontId = 0;                   // 0: no font (the player's fallback)
+  uint16_t fontId = 0;                   // 0: a system font named `deviceFont`
+  std::string deviceFont = "_sans";      // written as a DefineFont2 without glyphs
   uint16_t height = 240;
   Rgba color{0, 0, 0, 255};
   std::string text;
   std::string variable;
   bool wordWrap = false, multiline = false, html = false, useOutlines = true, readOnly = true;
+  bool border = false, password = false, autoSize = false, noSelect = false;
+  uint16_t maxLength = 0;                // 0: none
   uint8_t align = 0;
+  uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+  int16_t leading = 0;
+};
+
+struct FontOptions {
+  bool bold = false, italic = false;
+  std::vector<swf::KerningPair> kerning;  // DefineFont2/3 only
 };
 
 struct GlyphSpec {
@@ -273,7 +283,7 @@ class MovieWriter {
 
   // Fonts. version 1 writes DefineFont + DefineFontInfo; 2 and 3 DefineFont2/3 with layout.
   uint16_t DefineFont(const std::string& name, const std::vector<GlyphSpec>& glyphs, int version,
-                      int16_t ascent = 800, int16_t descent = 224);
+                      int16_t ascent = 800, int16_t descent = 224, const FontOptions& options = {});
   uint16_t DefineText(const Rect& bounds, const Matrix& m, const std::vector<TextRecordSpec>& recs, bool alpha);
   uint16_t DefineEditText(const EditTextSpec& e);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
 #include "tools/lumadex/Command.h"
 
@@ -37,6 +38,7 @@ int RunBench(const Args& args) {
     }
   }
   if (movies.empty()) return Fail("bench: no movie given (see 'lumadex bench --help')");
+  auto systemFonts = fonts::SystemFontProvider();
   // Per movie: "render" is the player as the saver runs it; "redraw" forces a full
   // drawing of every frame (no reuse of an unchanged picture).
   struct Run {
@@ -49,8 +51,10 @@ int RunBench(const Args& args) {
     Run r;
     r.movie = movie;
     r.render = std::make_unique<swf::Player>();
+    r.render->SetFontProvider(systemFonts);
     if (!r.render->LoadFile(movie)) return Fail("bench: cannot play '" + movie + "': " + r.render->Status().reason);
     r.redraw = std::make_unique<swf::Player>();
+    r.redraw->SetFontProvider(systemFonts);
     r.redraw->LoadFile(movie);
     r.redraw->SetFrameReuse(false);
     runs.push_back(std::move(r));
@@ -103,18 +107,18 @@ int RunBench(const Args& args) {
   return 0;
 }
 
-const CommandRegistrar reg({"bench", "Measure how fast the built-in player draws a movie",
-                            "Usage: lumadex bench MOVIE.swf [MOVIE2.swf ...] [--size WxH] [--frames N]\n"
-                            "Plays N successive frames (default 200) of each movie and draws each into a\n"
-                            "frame buffer of the given size (default: the first movie's stage size), then\n"
-                            "copies it as a window blit would. In the same run it times the same frames\n"
-                            "drawn in full every time (without reusing an unchanged picture) and a plain\n"
-                            "fill and copy of the same buffer, the floor that no renderer can beat. The\n"
-                            "movies take turns in slices of frames, so their figures compare. Prints frames\n"
-                            "per second for each and a last line 'ratio: X' (the first movie's render time\n"
-                            "over floor time).\n"
-                            "Use the optimised build (preset linux-release) for figures that mean anything.\n",
-                            RunBench});
+const CommandRegistrar kBench({"bench", "measure how fast the built-in player draws a movie",
+                               "Usage: lumadex bench MOVIE.swf [MOVIE2.swf ...] [--size WxH] [--frames N]\n"
+                               "Plays N successive frames (default 200) of each movie and draws each into a\n"
+                               "frame buffer of the given size (default: the first movie's stage size), then\n"
+                               "copies it as a window blit would. In the same run it times the same frames\n"
+                               "drawn in full every time (without reusing an unchanged picture) and a plain\n"
+                               "fill and copy of the same buffer, the floor that no renderer can beat. The\n"
+                               "movies take turns in slices of frames, so their figures compare. Prints frames\n"
+                               "per second for each and a last line 'ratio: X' (the first movie's render time\n"
+                               "over floor time).\n"
+                               "Use the optimised build (preset linux-release) for figures that mean anything.\n",
+                               RunBench});
 
 }  // namespace
 }  // namespace lumadex

@@ -42,13 +42,13 @@ int RunInfo(const Args& args) {
   return 0;
 }
 
-const CommandRegistrar reg({"info", "Describe a Flash movie and what of it cannot be played",
-                            "Usage: lumadex info MOVIE.swf\n"
-                            "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
-                            "background, every tag it contains with its count, the tags that the built-in\n"
-                            "player skips, and why the movie is refused if it cannot be played at all\n"
-                            "(LZMA-compressed movies and ActionScript 3 movies).\n",
-                            RunInfo});
+const CommandRegistrar kInfo({"info", "describe a Flash movie and what of it cannot be played",
+                              "Usage: lumadex info MOVIE.swf\n"
+                              "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
+                              "background, every tag it contains with its count, the tags that the built-in\n"
+                              "player skips, and why the movie is refused if it cannot be played at all\n"
+                              "(LZMA-compressed movies and ActionScript 3 movies).\n",
+                              RunInfo});
 
 }  // namespace
 }  // namespace lumadex

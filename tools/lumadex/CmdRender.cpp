@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/Player.h"
-#include "player/swf/Png.h"
 #include "tools/lumadex/Command.h"
+#include "tools/png/PngFile.h"
 
 namespace lumadex {
 
@@ -66,6 +67,7 @@ int RunRender(const Args& args) {
   if (movie.empty()) return Fail("render: no movie given (see 'lumadex render --help')");
   if (out.empty()) return Fail("render: no output file given (-o OUT.png)");
   swf::Player p;
+  p.SetFontProvider(fonts::SystemFontProvider());
   if (!p.LoadFile(movie) && !p.Status().refused) return Fail("render: cannot read '" + movie + "'");
   if (p.Status().refused && p.Status().reason == "cannot open the movie file")
     return Fail("render: cannot open '" + movie + "'");
@@ -84,24 +86,24 @@ int RunRender(const Args& args) {
   for (int i = 1; i < frame; ++i) p.Tick();
   std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 4);
   p.Render(buf.data(), w, h, w * 4);
-  swf::RgbaImage img = swf::FromBgraPremultiplied(buf.data(), w, h, w * 4);
+  png::RgbaImage img = png::FromBgraPremultiplied(buf.data(), w, h, w * 4);
   std::string err;
-  if (!swf::WritePngFile(out, w, h, img.rgba.data(), w * 4, &err)) return Fail("render: " + err);
+  if (!png::WritePngFile(out, w, h, img.rgba.data(), w * 4, &err)) return Fail("render: " + err);
   return 0;
 }
 
-const CommandRegistrar reg({"render", "Draw one frame of a Flash movie into a PNG picture",
-                            "Usage: lumadex render MOVIE.swf [--frame N] [--size WxH] [--quality Q] -o OUT.png\n"
-                            "Plays the movie with the built-in player and writes the stage after N frames\n"
-                            "(frame 1, the default, is the movie as it first appears) as a PNG picture.\n\n"
-                            "Options:\n"
-                            "  --frame N     the number of frames to play, from 1 (default 1)\n"
-                            "  --size WxH    picture size in pixels (default: the movie's stage size); the\n"
-                            "                stage is scaled to fit, the margins in the background colour\n"
-                            "  --quality Q   low (no anti-aliasing), medium, high (the default) or best,\n"
-                            "                as Flash's quality setting draws\n"
-                            "  -o OUT.png    the picture to write\n",
-                            RunRender});
+const CommandRegistrar kRender({"render", "draw one frame of a Flash movie into a PNG picture",
+                                "Usage: lumadex render MOVIE.swf [--frame N] [--size WxH] [--quality Q] -o OUT.png\n"
+                                "Plays the movie with the built-in player and writes the stage after N frames\n"
+                                "(frame 1, the default, is the movie as it first appears) as a PNG picture.\n\n"
+                                "Options:\n"
+                                "  --frame N     the number of frames to play, from 1 (default 1)\n"
+                                "  --size WxH    picture size in pixels (default: the movie's stage size); the\n"
+                                "                stage is scaled to fit, the margins in the background colour\n"
+                                "  --quality Q   low (no anti-aliasing), medium, high (the default) or best,\n"
+                                "                as Flash's quality setting draws\n"
+                                "  -o OUT.png    the picture to write\n",
+                                RunRender});
 
 }  // namespace
 }  // namespace lumadex

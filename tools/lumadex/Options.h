@@ -1,6 +1,6 @@
 #pragma once
 // Option parsing shared by the payload commands: "--name VALUE", "--name=VALUE", "-o F",
-// and plain arguments. Header-only so that it needs no build change.
+// and plain arguments.
 #include <map>
 #include <optional>
 #include <set>

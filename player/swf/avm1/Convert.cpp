@@ -86,7 +86,27 @@ std::string Vm::NumberToString(double d) {
 double Vm::StringToNumber(std::string_view s, int swfVersion) {
   size_t i = 0;
   while (i < s.size() && IsSpace(s[i])) ++i;
-  if (i == s.size()) return swfVersion >= 5 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+  if (swfVersion < 5) {
+    // SWF 4 reads the number the text starts with, and 0 when there is none.
+    size_t k = i;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    size_t digits = k;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    if (k < s.size() && s[k] == '.') {
+      ++k;
+      while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    }
+    if (k == digits || (k == digits + 1 && s[digits] == '.')) return 0.0;
+    if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+      size_t e = k + 1;
+      if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+      size_t ed = e;
+      while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
+      if (e > ed) k = e;
+    }
+    return std::strtod(std::string(s.substr(i, k - i)).c_str(), nullptr);
+  }
+  if (i == s.size()) return std::numeric_limits<double>::quiet_NaN();
   std::string_view t = s.substr(i);
   if (swfVersion >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     uint64_t v = 0;
@@ -168,6 +188,11 @@ bool Vm::ToBool(const Value& v) {
 Value Vm::ToPrimitive(const Value& v, bool stringHint) {
   if (!v.IsObject()) return v;
   Object* o = v.o;
+  if (o->Kind() == ObjectKind::kDisplay) {
+    std::string path;
+    o->StringValue(*this, path);
+    return Str(path);
+  }
   const char* first = stringHint ? "toString" : "valueOf";
   const char* second = stringHint ? "valueOf" : "toString";
   for (const char* name : {first, second}) {
@@ -187,7 +212,7 @@ std::string Vm::ToString(const Value& v) {
   switch (v.type) {
     case Value::kUndefined: return Version() >= 7 ? "undefined" : "";
     case Value::kNull: return "null";
-    case Value::kBool: return v.b ? "true" : "false";
+    case Value::kBool: return Version() < 5 ? (v.b ? "1" : "0") : (v.b ? "true" : "false");
     case Value::kNumber: return NumberToString(v.n);
     case Value::kString: return v.s->str();
     case Value::kObject: {
@@ -230,7 +255,7 @@ bool Vm::StrictEquals(const Value& a, const Value& b) {
     case Value::kUndefined:
     case Value::kNull: return true;
     case Value::kBool: return a.b == b.b;
-    case Value::kNumber: return a.n == b.n;
+    case Value::kNumber: return a.n == b.n || (std::isnan(a.n) && std::isnan(b.n));
     case Value::kString: return a.s == b.s || a.s->str() == b.s->str();
     case Value::kObject: return a.o == b.o;
   }

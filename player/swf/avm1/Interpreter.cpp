@@ -29,6 +29,12 @@ Interpreter::Handler* BuildTable() {
 
 }  // namespace
 
+Value* Register(Activation& a, uint8_t r) {
+  if (r < a.registers.size()) return &a.registers[r];
+  if (r < 4) return &a.vm.globalRegisters[r];
+  return nullptr;
+}
+
 std::string ReadCString(const Action& act, size_t& pos) {
   std::string s;
   while (pos < act.length && act.data[pos] != 0) s.push_back(static_cast<char>(act.data[pos++]));
@@ -105,7 +111,6 @@ void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& co
   a.code = code;
   a.end = code->size();
   a.version = rt.VersionOf(clip);
-  a.registers.resize(4);
   a.baseClip = a.target = clip;
   a.self = Value::Obj(clip);
   a.scope = vm.heap().New<Scope>(vm.globalScope, Scope::kTarget, clip);
@@ -113,7 +118,9 @@ void Interpreter::RunActions(Vm& vm, Runtime& rt, Instance* clip, const Code& co
   a.stackBase = vm.stack.size();
   VersionScope version(vm, a.version);
   const bool outermost = vm.CallDepth() == 0;
+  vm.activations.push_back(&a);
   Execute(a, 0, a.end);
+  vm.activations.pop_back();
   if (vm.Throwing() && outermost) {
     Value e = vm.TakeException();
     vm.host().Trace("Warning: Uncaught exception, " + vm.ToString(e));
@@ -136,6 +143,13 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   a.self = self;
   // The timeline the function was defined on, or, once that is gone, the root.
   Instance* home = fn->definedIn && fn->definedIn->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(fn->definedIn) : nullptr;
+  if (body.swfVersion < 6) {
+    // SWF 5 functions have no closures: they run on the clip they are called on, or on the
+    // timeline of the code that calls them.
+    Object* s = self.AsObject() ? self.o->Live() : nullptr;
+    if (s && s->Kind() == ObjectKind::kDisplay) home = static_cast<Instance*>(s);
+    else if (!vm.activations.empty()) home = TargetClip(*vm.activations.back());
+  }
   if (home && home->removed) home = nullptr;
   if (!home) home = rt->RootInstance();
   a.baseClip = a.target = home;
@@ -186,14 +200,15 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
     if (!(f & kSuppressArguments) && !(f & kPreloadArguments)) a.locals->Define("arguments", Value::Obj(argsObj), kDontEnum);
     if (superObj && !(f & kPreloadSuper)) a.locals->Define("super", Value::Obj(superObj), kDontEnum);
   } else {
-    a.registers.resize(4);
     for (size_t i = 0; i < body.params.size(); ++i) a.locals->Put(body.params[i], args[i]);
     a.locals->Define("arguments", Value::Obj(argsObj), kDontEnum);
     if (superObj) a.locals->Define("super", Value::Obj(superObj), kDontEnum);
   }
 
   vm.callees.push_back(fn);
+  vm.activations.push_back(&a);
   Execute(a, a.end > body.start ? body.start : a.end, a.end);
+  vm.activations.pop_back();
   vm.callees.pop_back();
   vm.stack.resize(std::min(vm.stack.size(), a.stackBase));
   return a.returned ? a.result : Value();

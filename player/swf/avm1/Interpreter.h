@@ -22,7 +22,7 @@ struct Activation {
   size_t end = 0;                  // the end of the body within code
   size_t pc = 0;
   ConstantPool* pool = nullptr;
-  std::vector<Value> registers;
+  std::vector<Value> registers;    // a DefineFunction2's own; others use the global four
   Scope* scope = nullptr;          // the chain in force (with and tellTarget push on it)
   Scope* baseScope = nullptr;
   Instance* baseClip = nullptr;    // the timeline the code belongs to
@@ -76,6 +76,9 @@ void RegisterControlOps(Interpreter::Handler* table);
 void RegisterTimelineOps(Interpreter::Handler* table);
 
 // Helpers shared by the handler families.
+// Register r: the function's own when it has that many, else one of the global four; null
+// for a register that exists nowhere.
+Value* Register(Activation& a, uint8_t r);
 // A C string from action data, bounded by the data's end; `pos` moves past it.
 std::string ReadCString(const Action& act, size_t& pos);
 // A movie's strings: SWF 6 and later hold UTF-8, earlier ones the system code page

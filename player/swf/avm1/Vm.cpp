@@ -34,7 +34,9 @@ Vm::Vm(Heap& heap, Host& host, int movieVersion) : heap_(heap), host_(host), mov
   empty_ = heap_.New<String>(std::string());
   realm_.objectProto = heap_.New<Object>(nullptr);
   realm_.functionProto = heap_.New<Object>(realm_.objectProto);
-  realm_.global = heap_.New<Object>(realm_.objectProto);
+  // The global object is bare: no prototype, so Object's methods are not globals.
+  realm_.global = heap_.New<Object>(nullptr);
+  realm_.global->SetHasProtoProperty(false);
   globalScope = heap_.New<Scope>(nullptr, Scope::kGlobal, realm_.global);
   rootsId_ = heap_.AddRoots([this](Tracer& t) {
     interned_.clear();
@@ -47,6 +49,7 @@ void Vm::Trace(Tracer& t) const {
   realm_.Trace(t);
   thrown_.Trace(t);
   for (const Value& v : stack) v.Trace(t);
+  for (const Value& v : globalRegisters) v.Trace(t);
   for (FunctionObject* f : callees) t.Mark(f);
   t.Mark(globalScope);
 }

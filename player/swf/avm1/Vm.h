@@ -19,6 +19,7 @@
 namespace lumadex::swf::avm1 {
 
 class Vm;
+struct Activation;
 
 // The built-in prototypes and constructors the engine itself needs to reach.
 struct Realm {
@@ -174,7 +175,9 @@ class Vm {
 
   // The interpreter's state that lives across activations.
   std::vector<Value> stack;                     // the operand stack
+  Value globalRegisters[4];                     // registers of code without its own
   std::vector<FunctionObject*> callees;         // functions running, innermost last
+  std::vector<Activation*> activations;         // action lists and bodies running
   Scope* globalScope = nullptr;
 
   void Trace(Tracer& t) const;

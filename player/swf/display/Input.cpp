@@ -6,6 +6,7 @@
 #include "player/swf/display/Runtime.h"
 #include "player/swf/model/Morph.h"
 #include "player/swf/render/FlatShape.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
@@ -64,7 +65,8 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
     case CharKind::kText:
     case CharKind::kEditText: {
       Rect b = i.def->kind == CharKind::kText ? static_cast<const TextDef*>(i.def)->bounds
-                                               : static_cast<const EditTextDef*>(i.def)->bounds;
+               : i.field                        ? i.field->Bounds()
+                                                : static_cast<const EditTextDef*>(i.def)->bounds;
       Matrix inv = (i.def->kind == CharKind::kText ? world * static_cast<const TextDef*>(i.def)->matrix : world).Inverse();
       double lx = x, ly = y;
       inv.Apply(lx, ly);

@@ -17,6 +17,7 @@
 namespace lumadex::swf {
 
 class Runtime;
+class TextField;
 
 // What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
 // these records and compares them with the live instances.
@@ -71,7 +72,8 @@ class Instance : public avm1::Object {
 
   // Buttons: 0 up, 1 over, 2 down.
   int buttonState = 0;
-  // Text fields: the text shown.
+  // Text fields: the field (text, formats, layout), and the variable's value last shown.
+  std::shared_ptr<TextField> field;
   std::string text;
 
   // Script state.

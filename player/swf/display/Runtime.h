@@ -3,6 +3,7 @@
 // scripts and events, input, and the AVM1 machine that scripts them. Internal to the
 // engine; the host talks to Player (Player.h).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@ namespace lumadex::swf {
 namespace avm1 {
 struct Activation;
 }
+class FontLibrary;
 
 // onClipEvent flags.
 enum ClipEvent : uint32_t {
@@ -78,6 +80,7 @@ class Runtime : public avm1::Host {
   static Runtime* Of(avm1::Vm& vm) { return dynamic_cast<Runtime*>(&vm.host()); }
 
   const Movie& movie() const { return *movie_; }
+  const std::shared_ptr<const Movie>& movieShared() const { return movie_; }
   Instance& root() { return *root_; }
   const Instance& root() const { return *root_; }
   Instance* RootInstance() { return root_; }
@@ -144,7 +147,13 @@ class Runtime : public avm1::Host {
   Instance* DragTarget() const { return drag_.clip; }
   void GetUrl(const std::string& url, const std::string& target, int method, Instance* from);
   void StopAllSounds() {}
+  // The fonts text fields are laid out with (the Player sets them before Start).
+  std::shared_ptr<FontLibrary> fonts;
   std::string movieUrl;                 // the movie's address (_url)
+  std::filesystem::path baseDir;        // files the movie loads are looked for here
+  // Reads a file a script asks for ("data.xml", "sub/pic.jpg", "file:///..."), relative to
+  // baseDir. Network addresses are never fetched: false, as for a missing file.
+  bool ReadLocalFile(const std::string& url, std::vector<uint8_t>& out) const;
   bool quality = true;
   std::string qualityName = "HIGH";
   avm1::Value focusRect;

@@ -1,54 +1,17 @@
 #include "player/swf/display/TextBinding.h"
 
 #include "player/swf/display/Runtime.h"
+#include "player/swf/text/Encoding.h"
+#include "player/swf/text/Fonts.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
-namespace {
-
-std::string StripHtml(const std::string& s) {
-  std::string out;
-  bool inTag = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inTag) {
-      if (c == '>') inTag = false;
-      continue;
-    }
-    if (c == '<') {
-      // Paragraph and line-break tags end a line.
-      if (s.compare(i, 3, "<br") == 0 || s.compare(i, 3, "<BR") == 0 || s.compare(i, 4, "</p>") == 0 ||
-          s.compare(i, 4, "</P>") == 0)
-        out.push_back('\n');
-      inTag = true;
-      continue;
-    }
-    if (c == '&') {
-      static const std::pair<const char*, char> ents[] = {
-          {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
-      bool done = false;
-      for (auto& [name, ch] : ents) {
-        size_t len = std::char_traits<char>::length(name);
-        if (s.compare(i, len, name) == 0) {
-          out.push_back(ch);
-          i += len - 1;
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-    }
-    out.push_back(c);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-}  // namespace
-
-void InitTextField(Runtime&, Instance& field) {
+void InitTextField(Runtime& rt, Instance& field) {
   auto* e = static_cast<const EditTextDef*>(field.def);
-  field.text = e->html ? StripHtml(e->initialText) : e->initialText;
+  if (!rt.fonts) rt.fonts = std::make_shared<FontLibrary>(rt.movieShared(), nullptr);
+  field.field = std::make_shared<TextField>(rt.fonts, *e);
+  field.text = e->initialText;
 }
 
 void BindTextFields(Runtime& rt, Instance& clip) {
@@ -70,7 +33,12 @@ void BindTextFields(Runtime& rt, Instance& clip) {
       if (!p) {
         owner->Put(name, vm.Str(c->text), 0, vm.CaseSensitive());
       } else if (!p->value.IsUndefined() && !p->isAccessor) {
-        c->text = vm.ToString(p->value);
+        std::string v = vm.ToString(p->value);
+        if (v != c->text && c->field) {
+          if (c->field->Html()) c->field->SetHtmlText(v);
+          else c->field->SetText(v);
+        }
+        c->text = std::move(v);
       }
     } else if (!c->children.empty()) {
       BindTextFields(rt, *c);

@@ -2,25 +2,41 @@
 
 #include <algorithm>
 
+#include "base/Gbk.h"
 #include "player/swf/format/Reader.h"
+#include "player/swf/text/Encoding.h"
 
 namespace lumadex::swf {
 
 namespace {
 
+// Code tables of old fonts. A font's codes may be Shift-JIS or ANSI (Windows-1252) codes
+// rather than Unicode; the engine keeps Unicode, so they are converted once here.
+enum class CodeTable : uint8_t { kUnicode, kAnsi, kShiftJis };
 
-// Glyph shapes carry no bounds in the file; the renderer needs them for culling.
-void GlyphBounds(Shape& s) {
-  bool any = false;
-  for (const auto& p : s.paths)
-    for (const auto& e : p.edges)
-      for (auto [x, y] : {std::pair{e.x0, e.y0}, std::pair{e.x1, e.y1}, std::pair{e.curve ? e.cx : e.x1, e.curve ? e.cy : e.y1}}) {
-        if (!any) { s.bounds = {x, x, y, y}; any = true; }
-        s.bounds.xmin = std::min(s.bounds.xmin, x);
-        s.bounds.xmax = std::max(s.bounds.xmax, x);
-        s.bounds.ymin = std::min(s.bounds.ymin, y);
-        s.bounds.ymax = std::max(s.bounds.ymax, y);
-      }
+char32_t AnsiToUnicode(uint16_t code) {
+  // Windows-1252 differs from Latin-1 only in 0x80..0x9F.
+  static const char16_t k80[32] = {0x20ac, 0x81,   0x201a, 0x192,  0x201e, 0x2026, 0x2020, 0x2021,
+                                   0x2c6,  0x2030, 0x160,  0x2039, 0x152,  0x8d,   0x17d,  0x8f,
+                                   0x90,   0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                   0x2dc,  0x2122, 0x161,  0x203a, 0x153,  0x9d,   0x17e,  0x178};
+  return code >= 0x80 && code < 0xa0 ? k80[code - 0x80] : code;
+}
+
+char32_t ShiftJisToUnicode(uint16_t code) {
+  std::string bytes;
+  if (code > 0xff) bytes.push_back(static_cast<char>(code >> 8));
+  bytes.push_back(static_cast<char>(code & 0xff));
+  std::u16string u = Utf8ToUtf16(base::ShiftJisToUtf8(bytes));
+  return u.size() == 1 ? u[0] : code;
+}
+
+void ConvertCodes(FontDef& f, CodeTable table) {
+  if (table == CodeTable::kUnicode) return;
+  for (auto& g : f.glyphs) {
+    char32_t cp = table == CodeTable::kAnsi ? AnsiToUnicode(g.code) : ShiftJisToUnicode(g.code);
+    g.code = cp <= 0xffff ? static_cast<uint16_t>(cp) : g.code;
+  }
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ void Parser::ParseGlyphs(Reader& t, size_t tableStart, const std::vector<uint32_
     if (from < to && to <= t.Size()) {
       Reader gr(t.Data() + from, to - from);
       ParseShapeRecords(gr, 1, g.shape);
-      GlyphBounds(g.shape);
+      SetBoundsFromEdges(g.shape);
     }
     f.glyphs.push_back(std::move(g));
   }
@@ -67,11 +83,15 @@ void Parser::ParseFontInfo(Reader& t, bool v2) {
   f->name.clear();
   for (int i = 0; i < len; ++i) f->name.push_back(static_cast<char>(t.U8()));
   uint8_t flags = t.U8();
-  f->wideCodes = v2 || (flags & 1);
-  f->bold = flags & 2;
-  f->italic = flags & 4;
-  if (v2) t.U8();
+  f->smallText = flags & 0x20;
+  bool shiftJis = flags & 0x10, ansi = flags & 0x08;
+  f->italic = flags & 0x04;
+  f->bold = flags & 0x02;
+  f->wideCodes = v2 || (flags & 0x01);
+  if (v2) f->language = t.U8();
   for (auto& g : f->glyphs) g.code = f->wideCodes ? t.U16() : t.U8();
+  // DefineFontInfo2 codes are always Unicode.
+  ConvertCodes(*f, v2 ? CodeTable::kUnicode : shiftJis ? CodeTable::kShiftJis : ansi ? CodeTable::kAnsi : CodeTable::kUnicode);
   it->second = f;
 }
 
@@ -79,13 +99,14 @@ void Parser::ParseFont2(Reader& t, bool v3) {
   auto f = std::make_shared<FontDef>();
   uint16_t id = t.U16();
   uint8_t flags = t.U8();
-  bool hasLayout = flags & 0x80, wideOffsets = flags & 0x08;
+  bool hasLayout = flags & 0x80, shiftJis = flags & 0x40, ansi = flags & 0x10, wideOffsets = flags & 0x08;
+  f->smallText = flags & 0x20;
   f->wideCodes = flags & 0x04;
   f->italic = flags & 0x02;
   f->bold = flags & 0x01;
   f->hasLayout = hasLayout;
   if (v3) f->unitsPerEm = 20480;
-  t.U8();
+  f->language = t.U8();
   uint8_t len = t.U8();
   for (int i = 0; i < len; ++i) f->name.push_back(static_cast<char>(t.U8()));
   uint16_t n = t.U16();
@@ -102,8 +123,55 @@ void Parser::ParseFont2(Reader& t, bool v3) {
     f->descent = t.S16();
     f->leading = t.S16();
     for (auto& g : f->glyphs) g.advance = t.S16();
+    for (size_t i = 0; i < f->glyphs.size() && !t.Overrun(); ++i) t.ReadRect();  // glyph bounds: made from the outlines
+    uint16_t pairs = t.U16();
+    for (uint16_t i = 0; i < pairs && !t.Overrun(); ++i) {
+      KerningPair k;
+      k.left = f->wideCodes ? t.U16() : t.U8();
+      k.right = f->wideCodes ? t.U16() : t.U8();
+      k.adjust = t.S16();
+      if (!t.Overrun()) f->kerning.push_back(k);
+    }
   }
+  // DefineFont3 codes are always Unicode.
+  CodeTable table = v3 ? CodeTable::kUnicode : shiftJis ? CodeTable::kShiftJis : ansi ? CodeTable::kAnsi : CodeTable::kUnicode;
+  ConvertCodes(*f, table);
+  if (table != CodeTable::kUnicode)
+    for (auto& k : f->kerning) {
+      FontDef pair;
+      pair.glyphs.resize(2);
+      pair.glyphs[0].code = k.left;
+      pair.glyphs[1].code = k.right;
+      ConvertCodes(pair, table);
+      k.left = pair.glyphs[0].code;
+      k.right = pair.glyphs[1].code;
+    }
   Define(f, id);
+}
+
+void Parser::ParseFontAlignZones(Reader& t) {
+  uint16_t id = t.U16();
+  auto it = m_.dictionary.find(id);
+  if (it == m_.dictionary.end() || it->second->kind != CharKind::kFont) return;
+  auto f = std::make_shared<FontDef>(*static_cast<const FontDef*>(it->second.get()));
+  f->zoneThickness = static_cast<uint8_t>(t.U8() >> 6);
+  f->zones.clear();
+  for (size_t i = 0; i < f->glyphs.size() && t.Left() > 0; ++i) {
+    AlignZone z;
+    uint8_t count = t.U8();
+    float v[2][2] = {};
+    for (int k = 0; k < count && !t.Overrun(); ++k) {
+      float a = t.F16(), b = t.F16();
+      if (k < 2) v[k][0] = a, v[k][1] = b;
+    }
+    uint8_t mask = t.U8();
+    z.hasX = mask & 1;
+    z.hasY = mask & 2;
+    z.x = v[0][0], z.width = v[0][1], z.y = v[1][0], z.height = v[1][1];
+    if (t.Overrun()) break;
+    f->zones.push_back(z);
+  }
+  it->second = f;
 }
 
 void Parser::ParseText(Reader& t, bool v2) {
@@ -120,13 +188,21 @@ void Parser::ParseText(Reader& t, bool v2) {
     if (flags == 0) break;
     TextRecord rec = state;
     rec.glyphs.clear();
-    if (flags & 0x08) rec.fontId = t.U16();
-    if (flags & 0x04) rec.color = v2 ? t.ReadRgba() : t.ReadRgb();
-    if (flags & 0x01) x = t.S16();
-    if (flags & 0x02) rec.y = t.S16();
-    if (flags & 0x08) rec.height = t.U16();
+    uint8_t count;
+    if (flags & 0x80) {
+      // A style record, followed by its glyphs.
+      if (flags & 0x08) rec.fontId = t.U16();
+      if (flags & 0x04) rec.color = v2 ? t.ReadRgba() : t.ReadRgb();
+      if (flags & 0x01) x = t.S16();
+      if (flags & 0x02) rec.y = t.S16();
+      if (flags & 0x08) rec.height = t.U16();
+      count = t.U8();
+    } else {
+      // The first movies wrote glyphs as records of their own, the count in the low seven
+      // bits, continuing in the style in force.
+      count = flags & 0x7f;
+    }
     rec.x = x;
-    uint8_t count = t.U8();
     for (int i = 0; i < count && !t.Overrun(); ++i) {
       TextGlyph g;
       g.index = t.UB(glyphBits);

@@ -196,6 +196,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
     case TagCode::kDefineFont2: case TagCode::kDefineFont3: ParseFont2(t, code == TagCode::kDefineFont3); break;
     case TagCode::kDefineText: case TagCode::kDefineText2: ParseText(t, code == TagCode::kDefineText2); break;
     case TagCode::kDefineEditText: ParseEditText(t); break;
+    case TagCode::kDefineFontAlignZones: ParseFontAlignZones(t); break;
     case TagCode::kFileAttributes: {
       uint8_t flags = t.U8();
       if (flags & 0x08) Refuse("the movie needs ActionScript 3 (FileAttributes)");

@@ -55,6 +55,7 @@ class Parser {
   void ParseFont1(Reader& t);
   void ParseFontInfo(Reader& t, bool v2);
   void ParseFont2(Reader& t, bool v3);
+  void ParseFontAlignZones(Reader& t);
   void ParseText(Reader& t, bool v2);
   void ParseEditText(Reader& t);
 

@@ -2,6 +2,7 @@
 // Bounds-checked reader over one tag's bytes. Reading past the end never touches memory
 // outside the buffer: it yields zeros and sets Overrun(), so a corrupt tag parses to
 // harmless values and the caller can drop it.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,14 @@ class Reader {
   int16_t S16() { return static_cast<int16_t>(U16()); }
   int32_t S32() { return static_cast<int32_t>(U32()); }
   float Fixed8() { return S16() / 256.0f; }
+  // IEEE half precision; infinities and NaNs read as 0.
+  float F16() {
+    uint16_t h = U16();
+    int exp = (h >> 10) & 0x1f, frac = h & 0x3ff;
+    if (exp == 31) return 0;
+    float v = exp == 0 ? std::ldexp(static_cast<float>(frac), -24) : std::ldexp(static_cast<float>(frac + 1024), exp - 25);
+    return (h & 0x8000) ? -v : v;
+  }
   double Fixed16() { return S32() / 65536.0; }
   float F32() {
     uint32_t u = U32();

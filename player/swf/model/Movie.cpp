@@ -1,5 +1,8 @@
 #include "player/swf/model/Movie.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/Text.h"
 
 namespace lumadex::swf {
@@ -22,6 +25,24 @@ uint16_t Movie::ExportedId(const std::string& name) const {
   for (const auto& [n, id] : exports)
     if (base::EqualsNoCase(n, name)) return id;
   return 0;
+}
+
+void SetBoundsFromEdges(Shape& s) {
+  bool any = false;
+  for (const auto& p : s.paths)
+    for (const auto& e : p.edges)
+      for (auto [x, y] : {std::pair{e.x0, e.y0}, std::pair{e.x1, e.y1},
+                          std::pair{e.curve ? e.cx : e.x1, e.curve ? e.cy : e.y1}}) {
+        if (!any) {
+          s.bounds = {x, x, y, y};
+          any = true;
+        }
+        s.bounds.xmin = std::min(s.bounds.xmin, x);
+        s.bounds.xmax = std::max(s.bounds.xmax, x);
+        s.bounds.ymin = std::min(s.bounds.ymin, y);
+        s.bounds.ymax = std::max(s.bounds.ymax, y);
+      }
+  if (!any) s.bounds = {};
 }
 
 }  // namespace lumadex::swf

@@ -191,13 +191,29 @@ struct Glyph {
   uint16_t code = 0;
 };
 
+struct KerningPair {
+  uint16_t left = 0, right = 0;        // character codes
+  int16_t adjust = 0;                  // font units, added to the left glyph's advance
+};
+
+// DefineFontAlignZones: per glyph, where its strokes lie, for snapping them to pixels.
+struct AlignZone {
+  float x = 0, width = 0, y = 0, height = 0;  // em fractions; a missing axis has width/height 0
+  bool hasX = false, hasY = false;
+};
+
 struct FontDef : Character {
   FontDef() : Character(CharKind::kFont) {}
-  std::string name;
-  std::vector<Glyph> glyphs;
+  std::string name;                    // bytes as the file has them (FaceNames.h decodes)
+  std::vector<Glyph> glyphs;           // codes are Unicode, whatever table the file used
   bool hasLayout = false, bold = false, italic = false, wideCodes = false;
+  bool smallText = false;              // designed for small sizes (DefineFontInfo flag)
+  uint8_t language = 0;                // DefineFontInfo2 / DefineFont2 language code
   int16_t ascent = 0, descent = 0, leading = 0;
   double unitsPerEm = 1024;            // DefineFont3: 20480
+  std::vector<KerningPair> kerning;
+  uint8_t zoneThickness = 0;           // DefineFontAlignZones: 0 thin, 1 medium, 2 thick
+  std::vector<AlignZone> zones;        // one per glyph, when the font has them
   int GlyphForCode(uint16_t code) const;
 };
 
@@ -277,6 +293,9 @@ class Movie {
   }
   int FrameCount() const { return static_cast<int>(root.frames.size()); }
 };
+
+// Sets a shape's bounds to the box around its edges (glyphs carry no bounds in the file).
+void SetBoundsFromEdges(Shape& s);
 
 // Shape record parsing, shared with fonts and morphs. `shapeVersion` is 1..4 (fonts: 1).
 bool ParseShapeWithStyles(class Reader& r, int shapeVersion, Shape& out);

@@ -126,6 +126,7 @@ void Renderer::Trim() {
   painter_->Trim(frame_);
   for (auto it = morphs_.begin(); it != morphs_.end();)
     it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+  UnpinGlyphs();
 }
 
 void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx) {
@@ -212,7 +213,7 @@ void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, co
     case CharKind::kSprite:
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
-    case CharKind::kEditText: DrawEditText(c, i, *static_cast<const EditTextDef*>(i.def), m, cx); break;
+    case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
     default: break;
   }
 }

@@ -38,9 +38,6 @@ class Renderer {
   // frame on: moving pictures are not copied aside). Off: always redraw.
   void SetReuseFrames(bool on) { reuse_ = on; }
 
-  // Glyph outlines of the built-in fallback font (used by text fields without a font).
-  static const FontDef& FallbackFont();
-
  private:
   void DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx);
   void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
@@ -50,10 +47,15 @@ class Renderer {
   // background, drawn on a layer of its own and composited.
   void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
   void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
-  // RenderText.cpp
+  // Text (TextDraw.cpp): static text, text fields, and the primitives they draw with.
   void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
-  void DrawEditText(Compositor& c, const Instance& i, const EditTextDef& e, const Matrix& m, const CxForm& cx);
-  void DrawGlyph(Compositor& c, const FontDef& f, int glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  void DrawEditText(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawGlyph(Compositor& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  void FillPolygon(Compositor& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx);
+  // System glyphs come and go with the glyph cache: the ones drawn are kept alive while
+  // their flattened outlines are cached, so that no other shape ever takes their address.
+  void PinGlyph(const Shape* s, std::shared_ptr<const void> keep);
+  void UnpinGlyphs();
   // Replays the coverage of a shape's style drawn at the same place in the frame before,
   // or arranges for this drawing to be recorded; EndCoverage after painting.
   void UseCoverage(Compositor& c, const Shape& s, int style, const Matrix& m);
@@ -84,6 +86,11 @@ class Renderer {
   std::unique_ptr<FilterScratch> filterScratch_;
   std::vector<std::vector<uint32_t>> layerPool_;  // layers not kept, by nesting
   int layerDepth_ = 0;
+  struct Pin {
+    std::shared_ptr<const void> keep;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<const Shape*, Pin> pinned_;
 };
 
 }  // namespace lumadex::swf

@@ -1,5 +1,7 @@
 #include "player/swf/render/TreeHash.h"
 
+#include "player/swf/text/TextField.h"
+
 namespace lumadex::swf {
 
 void HashEffects(Hasher& hs, const DisplayEffects& fx) {
@@ -56,6 +58,7 @@ void HashContent(Hasher& hs, const Instance& i) {
   hs.Add(i.buttonState);
   hs.Add(i.children.size());
   hs.Bytes(i.text.data(), i.text.size());
+  if (i.field) hs.Add(i.field->Revision());
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);

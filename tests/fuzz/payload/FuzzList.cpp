@@ -7,6 +7,8 @@
 #include "payload/Listing.h"
 #include "payload/PeFile.h"
 
+namespace payload = lumadex::payload;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   payload::MemoryReader file(bytes);

@@ -11,7 +11,7 @@
 #include "payload/Payload.h"
 #include "payload/Picture.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 
 namespace {
 

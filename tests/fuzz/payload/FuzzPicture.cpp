@@ -7,6 +7,8 @@
 
 #include "payload/Picture.h"
 
+namespace payload = lumadex::payload;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool jpeg = data[0] & 1;

@@ -134,5 +134,41 @@ int main(int argc, char** argv) {
     w.ShowFrame();
     Save(dir, "text-morph", w.Finish(true));
   }
+  {
+    // Text fields in system and embedded fonts: HTML with paragraph formats, a password
+    // field, autoSize, kerning, and a Chinese system font.
+    MovieWriter w(8, 48, 32, 12);
+    std::vector<GlyphSpec> glyphs(3);
+    const char32_t codes[3] = {U'a', U'b', U'中'};
+    for (int i = 0; i < 3; ++i) {
+      glyphs[i].code = static_cast<uint16_t>(codes[i]);
+      glyphs[i].advance = static_cast<int16_t>(i == 2 ? 20480 : 10240);
+      glyphs[i].shape.SetFill1(1).Rect(0, -14000, 9000, 14000);
+    }
+    FontOptions o;
+    o.kerning = {{'a', 'b', -2000}};
+    uint16_t f3 = w.DefineFont("K", glyphs, 3, 16000, 4480, o);
+    EditTextSpec html;
+    html.bounds = {0, 900, 0, 600};
+    html.fontId = f3;
+    html.html = true;
+    html.multiline = true;
+    html.wordWrap = true;
+    html.autoSize = true;
+    html.text = "<textformat leftmargin=\"2\" indent=\"-1\" tabstops=\"4,8\"><p align=\"justify\">ab\tba <font "
+                "kerning=\"1\" letterSpacing=\"1.5\">abab</font></p><li>\xe4\xb8\xad</li></textformat>";
+    w.Place(1, w.DefineEditText(html));
+    EditTextSpec secret;
+    secret.bounds = {0, 600, 0, 300};
+    secret.deviceFont = "\xe5\xae\x8b\xe4\xbd\x93";
+    secret.password = true;
+    secret.border = true;
+    secret.maxLength = 4;
+    secret.text = "abc\xe4\xb8\xad";
+    secret.useOutlines = false;
+    w.Place(2, w.DefineEditText(secret), Matrix::Translate(0, 300));
+    w.ShowFrame();
+    Save(dir, "text-fields", w.Finish(true));
+  }
   return 0;
 }

@@ -78,7 +78,7 @@ struct Saver {
   // One period of Timer1 passes, then it ticks.
   void Tick() {
     movie.Run(timer1.Interval());
-    Timer1Timer(state, movie, timer1);
+    AutoSkipTick(state, movie, timer1);
   }
 };
 

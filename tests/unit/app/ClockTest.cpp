@@ -4,7 +4,9 @@
 #include "base/Gbk.h"
 
 using namespace lumadex::app;
-using base::Utf8ToGbk;
+using lumadex::saver::scrmode;
+using enum lumadex::saver::scrmode;
+using lumadex::base::Utf8ToGbk;
 
 TEST(ClockText, ReadsDateWeekdayAndTimeInGbk) {
   struct Case { TDateTimeFields t; char sep; const char* utf8; };

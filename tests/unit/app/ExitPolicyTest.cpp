@@ -5,6 +5,8 @@
 #include "app/core/ExitPolicy.h"
 
 using namespace lumadex::app;
+using lumadex::saver::scrmode;
+using enum lumadex::saver::scrmode;
 
 namespace {
 
@@ -20,7 +22,7 @@ TAppMessageInput After(std::uint32_t msg, std::int64_t lParam = 0) {
   in.Msg = msg;
   in.LParam = lParam;
   in.Mode = mRun;
-  in.CheckBox8 = in.CheckBox4 = in.CheckBox5 = false;
+  in.AllowMouse = in.AllowClick = in.AllowKey = false;
   in.Now = kStart + 3 * kSecond;
   in.FStartTime = kStart;
   in.FLastCursorPos = {500, 400};
@@ -30,7 +32,7 @@ TAppMessageInput After(std::uint32_t msg, std::int64_t lParam = 0) {
 
 }  // namespace
 
-TEST(AppMessage, PolicyAfterTheGracePeriod) {
+TEST(DecideMessage, PolicyAfterTheGracePeriod) {
   constexpr std::uint32_t kWmSysKeyDown = 0x0104, kWmChar = 0x0102, kWmLButtonUp = 0x0202,
                           kWmLButtonDblClk = 0x0203, kWmRButtonUp = 0x0205,
                           kWmMouseWheel = 0x020A, kWmXButtonDown = 0x020B,
@@ -69,10 +71,10 @@ TEST(AppMessage, PolicyAfterTheGracePeriod) {
   };
   for (const auto& c : cases) {
     auto in = After(c.msg, c.lParam);
-    in.CheckBox8 = c.allowMouse;
-    in.CheckBox4 = c.allowClick;
-    in.CheckBox5 = c.allowKey;
-    const auto r = AppMessage(in);
+    in.AllowMouse = c.allowMouse;
+    in.AllowClick = c.allowClick;
+    in.AllowKey = c.allowKey;
+    const auto r = DecideMessage(in);
     EXPECT_EQ(r.CloseRequested, c.closes) << c.what;
     EXPECT_EQ(r.Handled, c.closes) << c.what;
     // The reference is frozen after the grace period.
@@ -81,25 +83,25 @@ TEST(AppMessage, PolicyAfterTheGracePeriod) {
   }
 }
 
-TEST(AppMessage, RightPressIsSwallowedInEveryModeAndNeverCloses) {
+TEST(DecideMessage, RightPressIsSwallowedInEveryModeAndNeverCloses) {
   for (scrmode mode : {mPreview, mRun, mConfig, mPassword}) {
     for (bool inGrace : {false, true}) {
       auto in = After(kWmRButtonDown);
       in.Mode = mode;
       if (inGrace) in.Now = kStart + 0.5 * kSecond;
-      const auto r = AppMessage(in);
+      const auto r = DecideMessage(in);
       EXPECT_TRUE(r.Handled) << int(mode);
       EXPECT_FALSE(r.CloseRequested) << int(mode);
     }
   }
 }
 
-TEST(AppMessage, OtherModesNeitherCloseNorSample) {
+TEST(DecideMessage, OtherModesNeitherCloseNorSample) {
   for (scrmode mode : {mPreview, mConfig, mPassword}) {
     for (std::uint32_t msg : {kWmMouseMove, kWmLButtonDown, kWmKeyDown}) {
       auto in = After(msg, Pos(900, 900));
       in.Mode = mode;
-      const auto r = AppMessage(in);
+      const auto r = DecideMessage(in);
       EXPECT_FALSE(r.Handled);
       EXPECT_FALSE(r.CloseRequested);
       EXPECT_EQ(r.FLastCursorPos, (TPoint{500, 400}));
@@ -107,11 +109,11 @@ TEST(AppMessage, OtherModesNeitherCloseNorSample) {
   }
 }
 
-TEST(AppMessage, GracePeriodSamplesTheCursorAndClosesNothing) {
+TEST(DecideMessage, GracePeriodSamplesTheCursorAndClosesNothing) {
   // The first message starts the clock.
   auto in = After(kWmKeyDown);
   in.FStartTime = 0;
-  auto r = AppMessage(in);
+  auto r = DecideMessage(in);
   EXPECT_EQ(r.FStartTime, in.Now);
   EXPECT_FALSE(r.CloseRequested);
   EXPECT_EQ(r.FLastCursorPos, in.CursorPos);
@@ -126,14 +128,14 @@ TEST(AppMessage, GracePeriodSamplesTheCursorAndClosesNothing) {
     in = After(kWmLButtonDown);
     in.Now = kStart + c.elapsed;
     in.FormVisible = c.visible;
-    r = AppMessage(in);
+    r = DecideMessage(in);
     EXPECT_EQ(r.CloseRequested, c.closes) << c.elapsed / kSecond;
     const TPoint expect = c.closes ? TPoint{500, 400} : in.CursorPos;
     EXPECT_EQ(r.FLastCursorPos, expect);
   }
 }
 
-TEST(AppMessage, ExactlyTwoSecondsCountAsPastTheGracePeriod) {
+TEST(DecideMessage, ExactlyTwoSecondsCountAsPastTheGracePeriod) {
   // Split the extended-precision constant into a double and a small remainder, so
   // that Now - FStartTime is exactly the grace period, or a hair under it.
   const double hi = static_cast<double>(kGracePeriod);
@@ -142,20 +144,20 @@ TEST(AppMessage, ExactlyTwoSecondsCountAsPastTheGracePeriod) {
   auto in = After(kWmLButtonDown);
   in.Now = hi;
   in.FStartTime = -lo;
-  EXPECT_TRUE(AppMessage(in).CloseRequested);
+  EXPECT_TRUE(DecideMessage(in).CloseRequested);
   in.FStartTime = -lo + (lo > 0 ? lo : -lo) / 2;
-  EXPECT_FALSE(AppMessage(in).CloseRequested);
+  EXPECT_FALSE(DecideMessage(in).CloseRequested);
 }
 
-TEST(AppMessage, SlowDriftAddsUpFromTheFrozenReference) {
+TEST(DecideMessage, SlowDriftAddsUpFromTheFrozenReference) {
   TAppMessageInput in = After(kWmMouseMove);
-  in.CheckBox8 = false;
+  in.AllowMouse = false;
   in.FLastCursorPos = {100, 100};
   bool closed = false;
   int x = 100;
   for (; x <= 130 && !closed; x += 5) {
     in.LParam = Pos(x, 100);
-    const auto r = AppMessage(in);
+    const auto r = DecideMessage(in);
     closed = r.CloseRequested;
     in.FLastCursorPos = r.FLastCursorPos;
     in.FStartTime = r.FStartTime;
@@ -164,26 +166,26 @@ TEST(AppMessage, SlowDriftAddsUpFromTheFrozenReference) {
   EXPECT_EQ(x - 5, 120);  // 105, 110, 115 stay; 120 is 20 from the reference
 }
 
-TEST(AppMessage, CoordinatesAreUnsigned16BitAndDistancesDoNotOverflow) {
+TEST(DecideMessage, CoordinatesAreUnsigned16BitAndDistancesDoNotOverflow) {
   auto in = After(kWmMouseMove, Pos(0, 0));
   in.FLastCursorPos = {INT_MIN, 0};
-  EXPECT_TRUE(AppMessage(in).CloseRequested);
+  EXPECT_TRUE(DecideMessage(in).CloseRequested);
   in.FLastCursorPos = {65535, 0};
   in.LParam = 0xFFFF | (std::int64_t(0x7FFF) << 48);  // x = 65535, bits above 32 ignored
-  EXPECT_FALSE(AppMessage(in).CloseRequested);
+  EXPECT_FALSE(DecideMessage(in).CloseRequested);
 }
 
-TEST(FormKeyPress, ClosesOnlyInRunModeWithoutAllowClick) {
-  EXPECT_TRUE(FormKeyPress(mRun, false));
-  EXPECT_FALSE(FormKeyPress(mRun, true));
-  for (scrmode mode : {mPreview, mConfig, mPassword}) EXPECT_FALSE(FormKeyPress(mode, false));
+TEST(KeyPressCloses, ClosesOnlyInRunModeWithoutAllowClick) {
+  EXPECT_TRUE(KeyPressCloses(mRun, false));
+  EXPECT_FALSE(KeyPressCloses(mRun, true));
+  for (scrmode mode : {mPreview, mConfig, mPassword}) EXPECT_FALSE(KeyPressCloses(mode, false));
 }
 
-TEST(CheckBox4Click, CheckingClickAlsoChecksMouse) {
+TEST(ApplyAllowClick, CheckingClickAlsoChecksMouse) {
   struct Case { bool cb4, cb8Before, cb8After; };
   for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
     bool cb8 = c.cb8Before;
-    CheckBox4Click(c.cb4, cb8);
+    ApplyAllowClick(c.cb4, cb8);
     EXPECT_EQ(cb8, c.cb8After);
   }
 }

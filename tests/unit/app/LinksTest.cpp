@@ -85,14 +85,14 @@ TEST(OpenLink, OnlyWebAddressesGoToTheShellAsTheyStand) {
 TEST(SendToFriend, MailTextByteForByte) {
   const std::string path = "C:\\Program Files\\My Saver.scr";
   const std::string expect =
-      "mailto:?body=" + base::Utf8ToGbk("如果要发送本屏保,请将 ") + path +
-      base::Utf8ToGbk(" 作为附件。") +
-      base::Utf8ToGbk("收到邮件后将附件中的scr文件保存到本地后用鼠标右键点击即可安装。");
+      "mailto:?body=" + lumadex::base::Utf8ToGbk("如果要发送本屏保,请将 ") + path +
+      lumadex::base::Utf8ToGbk(" 作为附件。") +
+      lumadex::base::Utf8ToGbk("收到邮件后将附件中的scr文件保存到本地后用鼠标右键点击即可安装。");
   EXPECT_EQ(SendToFriendText(path), expect);
 
   auto disk = Disk();
   RecordingShell shell;
-  SpeedButton5Click("C:\\PROGRA~1\\MYSAVE~1.SCR", disk, shell);
+  SendToFriend("C:\\PROGRA~1\\MYSAVE~1.SCR", disk, shell);
   EXPECT_EQ(shell.opened, (std::vector<std::string>{expect}));
 }
 

@@ -7,6 +7,8 @@
 #include "app/core/PowerOff.h"
 
 using namespace lumadex::app;
+using lumadex::saver::scrmode;
+using enum lumadex::saver::scrmode;
 using lumadex::app::testing::FakeTimer;
 
 namespace {
@@ -98,7 +100,7 @@ TEST(PowerOff, TimerTwoFiresOnceWithForceAndOnlyInRunMode) {
   EXPECT_TRUE(timer2.Enabled());
 
   FakeOs os;
-  Timer2Timer(timer2, os);
+  ShutdownTick(timer2, os);
   EXPECT_FALSE(timer2.Enabled());
   EXPECT_EQ(os.calls.back(), "ExitWindowsEx 12 0");
 

@@ -72,19 +72,17 @@ TEST(ProfileValues, IntegersAndBooleansAsTheProfileReadingGivesThem) {
   EXPECT_TRUE(ProfileBool(std::nullopt, true));
 }
 
-TEST(SpinEdit, ReadsTheTextAndClampsOnlyWhenAssignedOrLeft) {
+TEST(SpinEdit, ReadsTheTextAndClampsOnlyWhenAssigned) {
   TSpinEdit s;
   EXPECT_EQ(s.Value(), 30);
-  struct Case { const char* text; int value; const char* afterExit; };
+  struct Case { const char* text; int value; };
   const Case cases[] = {
-      {"3", 3, "5"}, {"2000", 2000, "1440"}, {"-", 5, "-"}, {"", 5, ""},
-      {"abc", 5, "abc"}, {"$10", 16, "$10"}, {"1440", 1440, "1440"},
+      {"3", 3}, {"2000", 2000}, {"-", 5}, {"", 5}, {"abc", 5}, {"$10", 16}, {"1440", 1440},
   };
   for (const auto& c : cases) {
     s.SetText(c.text);
     EXPECT_EQ(s.Value(), c.value) << c.text;
-    s.Exit();
-    EXPECT_EQ(s.Text(), c.afterExit) << c.text;
+    EXPECT_EQ(s.Text(), c.text) << "reading never clamps";
   }
   for (auto [in, out] : {std::pair{3, "5"}, {2000, "1440"}, {30, "30"}, {-7, "5"}}) {
     s.SetValue(in);
@@ -92,79 +90,77 @@ TEST(SpinEdit, ReadsTheTextAndClampsOnlyWhenAssignedOrLeft) {
   }
 }
 
-TEST(LoadSettings, DefaultsWithoutAFile) {
+TEST(ReadSettings, DefaultsWithoutAFile) {
   FakeProfile none;
-  TSettingsPanel p;
-  const auto r = LoadSettings(none, p);
-  EXPECT_TRUE(p.CheckBox1);
-  EXPECT_FALSE(p.CheckBox6);
-  EXPECT_EQ(p.SpinEdit2.Value(), 30);
-  EXPECT_TRUE(p.CheckBox8);
-  EXPECT_FALSE(p.CheckBox4);
-  EXPECT_FALSE(p.CheckBox5);
-  EXPECT_FALSE(p.CheckBox2);
+  TSettings p;
+  const auto r = ReadSettings(none, p);
+  EXPECT_TRUE(p.Skip);
+  EXPECT_FALSE(p.Shutdown);
+  EXPECT_EQ(p.ShutTime.Value(), 30);
+  EXPECT_TRUE(p.AllowMouse);
+  EXPECT_FALSE(p.AllowClick);
+  EXPECT_FALSE(p.AllowKey);
+  EXPECT_FALSE(p.ShowTime);
   EXPECT_TRUE(r.FAutoSkip);
   EXPECT_FALSE(r.FShutdownEnabled);
   EXPECT_EQ(r.FShutdownDelayMs, 1800000);
   EXPECT_TRUE(r.AutoMouseHide);
-  EXPECT_FALSE(r.TimeLabelVisible);
 }
 
-TEST(LoadSettings, ValuesCouplingAndClamping) {
+TEST(ReadSettings, ValuesCouplingAndClamping) {
   FakeProfile f;
   f.values = {{"skip", "true"}, {"shutdown", "1"}, {"shuttime", "3"}, {"allowmouse", "0"},
               {"allowclick", "1"}, {"allowkey", "2"}, {"showtime", "1"}};
-  TSettingsPanel p;
-  auto r = LoadSettings(f, p);
-  EXPECT_TRUE(p.CheckBox1);  // "true" is no integer: the default
-  EXPECT_TRUE(p.CheckBox4);
-  EXPECT_TRUE(p.CheckBox8);  // checked by the click setting despite "allowmouse" 0
-  EXPECT_TRUE(p.CheckBox5);
-  EXPECT_EQ(p.SpinEdit2.Text(), "5");
+  TSettings p;
+  auto r = ReadSettings(f, p);
+  EXPECT_TRUE(p.Skip);  // "true" is no integer: the default
+  EXPECT_TRUE(p.AllowClick);
+  EXPECT_TRUE(p.AllowMouse);  // checked by the click setting despite "allowmouse" 0
+  EXPECT_TRUE(p.AllowKey);
+  EXPECT_EQ(p.ShutTime.Text(), "5");
   EXPECT_EQ(r.FShutdownDelayMs, 300000);
   EXPECT_TRUE(r.FShutdownEnabled);
   EXPECT_FALSE(r.AutoMouseHide);
-  EXPECT_TRUE(r.TimeLabelVisible);
 
   f.values = {{"skip", "0"}, {"shuttime", "2000"}};
-  r = LoadSettings(f, p);
+  r = ReadSettings(f, p);
   EXPECT_FALSE(r.FAutoSkip);
   EXPECT_EQ(r.FShutdownDelayMs, 86400000);
-  EXPECT_FALSE(p.CheckBox4);
-  EXPECT_TRUE(p.CheckBox8);  // the default again
+  EXPECT_FALSE(p.AllowClick);
+  EXPECT_TRUE(p.AllowMouse);  // the default again
 
   f.values = {{"skip", "2"}, {"shuttime", "abc"}};
-  r = LoadSettings(f, p);
+  r = ReadSettings(f, p);
   EXPECT_TRUE(r.FAutoSkip);
   EXPECT_EQ(r.FShutdownDelayMs, 1800000);
 }
 
-TEST(SaveSettings, WritesTheSevenKeysInOrder) {
+TEST(WriteSettings, WritesTheSevenKeysInOrder) {
   FakeProfile f;
   f.values = {{"allowclick", "1"}, {"allowmouse", "0"}};
-  TSettingsPanel p;
-  LoadSettings(f, p);
-  p.SpinEdit2.SetText("3");  // typed; OK takes no focus, so no clamping
+  TSettings p;
+  ReadSettings(f, p);
+  p.ShutTime.SetText("3");  // typed; OK takes no focus, so no clamping
   f.writes.clear();
-  EXPECT_EQ(SaveSettings(p, f, "kovanu_vexa_Sea.ini"), std::nullopt);
+  EXPECT_EQ(WriteSettings(p, f, "kovanu_vexa_Sea.ini"), std::nullopt);
   EXPECT_EQ(f.writes, (Writes{{"skip", "1"}, {"shutdown", "0"}, {"shuttime", "3"},
                               {"allowmouse", "1"}, {"allowclick", "1"}, {"allowkey", "0"},
                               {"showtime", "0"}}));
   // The next start shows 5.
-  TSettingsPanel next;
-  EXPECT_EQ(LoadSettings(f, next).FShutdownDelayMs, 300000);
+  TSettings next;
+  EXPECT_EQ(ReadSettings(f, next).FShutdownDelayMs, 300000);
 
-  p.SpinEdit2.SetText("-");
+  p.ShutTime.SetText("-");
   f.writes.clear();
-  SaveSettings(p, f, "x.ini");
+  WriteSettings(p, f, "x.ini");
   EXPECT_EQ(f.writes[2], (std::pair<std::string, std::string>{"shuttime", "5"}));
 }
 
-TEST(SaveSettings, StopsAtTheFirstFailedWrite) {
+TEST(WriteSettings, StopsAtTheFirstFailedWrite) {
   FakeProfile f;
   f.failAt = 2;
-  TSettingsPanel p;
-  LoadSettings(f, p);
-  EXPECT_EQ(SaveSettings(p, f, "kovanu_vexa_Sea.ini"), "Unable to write to kovanu_vexa_Sea.ini");
+  TSettings p;
+  ReadSettings(f, p);
+  EXPECT_EQ(WriteSettings(p, f, "kovanu_vexa_Sea.ini"), "Unable to write to kovanu_vexa_Sea.ini");
   EXPECT_EQ(f.writes, (Writes{{"skip", "1"}, {"shutdown", "0"}}));
 }

@@ -3,7 +3,7 @@
 #include "base/Gbk.h"
 #include "base/Text.h"
 
-using base::SplitLines;
+using lumadex::base::SplitLines;
 
 TEST(SplitLines, BreaksAtCrLfAndCrLfAndStopsAtZero) {
   struct Case { std::string in; std::vector<std::string> out; };
@@ -21,8 +21,31 @@ TEST(SplitLines, BreaksAtCrLfAndCrLfAndStopsAtZero) {
 }
 
 TEST(Text, TrimRemovesBlanksAndControls) {
-  EXPECT_EQ(base::Trim(" \t title = Sea \r"), "title = Sea");
-  EXPECT_EQ(base::Trim("\x01\x1f"), "");
+  EXPECT_EQ(lumadex::base::Trim(" \t title = Sea \r"), "title = Sea");
+  EXPECT_EQ(lumadex::base::Trim("\x01\x1f"), "");
+}
+
+TEST(EqualsNoCase, MatchesAsciiLettersOfEitherCaseOnly) {
+  struct Case { std::string a, b; bool equal; };
+  const Case cases[] = {
+      {"", "", true},
+      {"_root", "_ROOT", true},
+      {"GotoAndPlay", "gotoandplay", true},
+      {"Frame 1", "fRAME 1", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"a", "", false},
+      {"[", "{", false},  // 0x5B and 0x7B differ by the case bit but are no letters
+      {"@", "`", false},
+      {"\xC6\xC1" "a", "\xC6\xC1" "A", true},  // GBK bytes pass untouched
+      {"\xC6\xC1", "\xE6\xE1", false},   // and never fold like letters
+      {std::string("a\0b", 3), std::string("A\0B", 3), true},
+      {std::string("a\0b", 3), "a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lumadex::base::EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(lumadex::base::EqualsNoCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
 }
 
 TEST(StrToIntDef, FollowsThePlatformRules) {
@@ -34,15 +57,15 @@ TEST(StrToIntDef, FollowsThePlatformRules) {
       {"2147483647", 0, 2147483647}, {"2147483648", 9, 9}, {"-2147483648", 0, INT32_MIN},
       {"$", 3, 3},         {"0x", 3, 3},        {"-", 3, 3},          {"true", 5, 5},
   };
-  for (const auto& c : cases) EXPECT_EQ(base::StrToIntDef(c.in, c.fallback), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(lumadex::base::StrToIntDef(c.in, c.fallback), c.out) << c.in;
 }
 
 TEST(Gbk, RoundTripsChineseAndMarksWhatGbkCannotHold) {
   const std::string utf8 = "\xe5\xb1\x8f\xe4\xbf\x9d Lumadex";  // 屏保 Lumadex
-  const std::string gbk = base::Utf8ToGbk(utf8);
+  const std::string gbk = lumadex::base::Utf8ToGbk(utf8);
   EXPECT_EQ(gbk, "\xc6\xc1\xb1\xa3 Lumadex");
-  EXPECT_EQ(base::GbkToUtf8(gbk), utf8);
-  EXPECT_EQ(base::Utf8ToGbk("\xf0\x9f\x98\x80x"), "?x");  // an emoji has no GBK form
-  EXPECT_TRUE(base::IsValidUtf8(utf8));
-  EXPECT_FALSE(base::IsValidUtf8(gbk));
+  EXPECT_EQ(lumadex::base::GbkToUtf8(gbk), utf8);
+  EXPECT_EQ(lumadex::base::Utf8ToGbk("\xf0\x9f\x98\x80x"), "?x");  // an emoji has no GBK form
+  EXPECT_TRUE(lumadex::base::IsValidUtf8(utf8));
+  EXPECT_FALSE(lumadex::base::IsValidUtf8(gbk));
 }

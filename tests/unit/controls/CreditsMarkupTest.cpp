@@ -112,12 +112,29 @@ TEST(DrawMarkupLine, AppliesTags) {
       // Colour tags that are not six hex digits keep the colour and end at their ">".
       {"<c12>abc", {{100, "abc", kFont, 0}}},
       {"<cGG0000>x", {{100, "x", kFont, 0}}},
-      {"<c12", {{100, "12", kFont, 0}}},
+      {"<c12", {}},
       {"<c0000FF", {}},
+      {"<c1z", {{100, "1z", kFont, 0}}},
   };
   for (const auto& c : cases) {
     Markup m;
     EXPECT_EQ(m.Draw(c.line), c.drawn) << c.line;
+  }
+}
+
+TEST(DrawMarkupLine, AColourTagCutShortByTheLineEndReadsTheDigitsThatAreThere) {
+  struct Case { const char* line; TColor color; };
+  const Case cases[] = {
+      {"<c12", 0x000012}, {"<cABCDE", 0x0ABCDE}, {"<c0000FF", 0x0000FF}, {"x<c", 0x000000},
+      {"<c1z", 0x010203},  // not a number: the colour stays
+  };
+  for (const auto& c : cases) {
+    Markup m;
+    m.state.FCurrentColor = 0x010203;
+    m.Draw(c.line);
+    EXPECT_EQ(m.state.FCurrentColor, c.color) << c.line;
+    // The next line is drawn in it.
+    EXPECT_EQ(m.Draw("next"), (std::vector<Seg>{{100, "next", c.color, 0}})) << c.line;
   }
 }
 

@@ -3,7 +3,7 @@
 #include "payload/Extract.h"
 #include "tests/unit/payload/Fixtures.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 using namespace fixtures;
 
 namespace {

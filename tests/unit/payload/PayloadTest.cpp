@@ -9,7 +9,7 @@
 #include "payload/PayloadWriter.h"
 #include "tests/unit/payload/Fixtures.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 using namespace fixtures;
 
 namespace {

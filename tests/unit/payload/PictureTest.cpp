@@ -5,7 +5,7 @@
 #include "payload/Picture.h"
 #include "tests/unit/payload/Fixtures.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 using namespace fixtures;
 
 namespace {

@@ -16,7 +16,7 @@
 #include "payload/Payload.h"
 #include "tests/unit/payload/Fixtures.h"
 
-using namespace payload;
+using namespace lumadex::payload;
 using namespace fixtures;
 namespace fs = std::filesystem;
 
@@ -114,17 +114,17 @@ TEST_F(Tool, BuildGivesTheSaverEveryEntryByteForByte) {
   EXPECT_FALSE(s.FImage1IsJpeg);
   EXPECT_EQ(CopyEntry(s, s.FImage2Index), jpeg);
   EXPECT_TRUE(s.FImage2IsJpeg);
-  EXPECT_EQ(ToString(CopyEntry(s, s.FCreditsIndex)), base::Utf8ToGbk("<b>制作</b>\r\nLumadex\r\n"));
+  EXPECT_EQ(ToString(CopyEntry(s, s.FCreditsIndex)), lumadex::base::Utf8ToGbk("<b>制作</b>\r\nLumadex\r\n"));
   EXPECT_EQ(ToString(CopyEntry(s, s.FTickerIndex)), "\xC4\xE3\xBA\xC3 ticker");
   EXPECT_EQ(ToString(CopyEntry(s, s.FInfoIndex)),
-            "[other]\r\nhint1=\r\nhint2=second\r\ntitle=" + base::Utf8ToGbk("海 Sea") +
+            "[other]\r\nhint1=\r\nhint2=second\r\ntitle=" + lumadex::base::Utf8ToGbk("海 Sea") +
                 "\r\nurl1=http://a.example/\r\nurl2=\r\nurl3=\r\n\r\n");
 
   // What the saver's form then reads from it.
   TMemIni ini;
   ExtractInfo(s, ini);
   EXPECT_EQ(FormCaption(ReadInfoFields(ini).FTitle, ""),
-            base::Utf8ToGbk("海 Sea") + std::string(kCaptionSuffix));
+            lumadex::base::Utf8ToGbk("海 Sea") + std::string(kCaptionSuffix));
   const Bytes footer(file.end() - 220, file.end());
   EXPECT_EQ(ToString(footer).substr(12, kDefaultNotice.size()), kDefaultNotice);
 }
@@ -180,7 +180,7 @@ TEST_F(Tool, BuildingOnASaverReplacesItsPayload) {
   EXPECT_EQ(start, stub.size()) << "the first payload is gone, not stacked";
   ASSERT_EQ(s.FEntries.size(), 3u);
   EXPECT_EQ(ToString(CopyEntry(s, s.FMovieIndex)), "FWS tiny");
-  EXPECT_EQ(ToString(CopyEntry(s, s.FInfoIndex)), base::Utf8ToGbk("<b>制作</b>\r\nLumadex\r\n"));
+  EXPECT_EQ(ToString(CopyEntry(s, s.FInfoIndex)), lumadex::base::Utf8ToGbk("<b>制作</b>\r\nLumadex\r\n"));
   EXPECT_EQ(s.FImage1Index, 0);
   const Bytes file = ReadFile(dir / "second.scr");
   EXPECT_EQ(ToString(Bytes(file.end() - 208, file.end() - 196)), "second build");

@@ -2,7 +2,7 @@
 
 #include "saver/CommandLine.h"
 
-using namespace saver;
+using namespace lumadex::saver;
 
 namespace {
 std::vector<std::string> Args(std::string_view tail) {
@@ -76,11 +76,4 @@ TEST(ParamAsInt, ReadsTheSecondArgumentWithTheCallersDefault) {
       {"/p 99999999999", 7, 7},
   };
   for (const auto& c : cases) EXPECT_EQ(ParamAsInt(Args(c.tail), 2, c.fallback), c.out) << c.tail;
-}
-
-TEST(ApplicationTitle, FileNameCutAtFirstDotFirstCharKeptRestLowered) {
-  EXPECT_EQ(ApplicationTitle("C:\\WINDOWS\\MYSAVER.SCR"), "Mysaver");
-  EXPECT_EQ(ApplicationTitle("C:\\a.b\\sea.night.scr"), "sea");
-  EXPECT_EQ(ApplicationTitle("vexa.scr"), "vexa");
-  EXPECT_EQ(ApplicationTitle("Z:\\dist\\Sample.scr"), "Sample");
 }

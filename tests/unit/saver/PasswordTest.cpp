@@ -4,7 +4,7 @@
 
 #include "saver/Password.h"
 
-using namespace saver;
+using namespace lumadex::saver;
 
 namespace {
 

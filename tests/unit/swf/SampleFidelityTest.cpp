@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "player/swf/Player.h"
-#include "player/swf/Png.h"
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
+#include "tools/png/PngFile.h"
 
 namespace lumadex::swf {
 namespace {
@@ -29,7 +29,7 @@ TEST_P(SampleFidelity, FirstFrameMatchesReference) {
   const Sample s = GetParam();
   const std::string dir = std::string(LUMADEX_SWF_SAMPLES) + "/" + s.name;
   RgbaImage expected;
-  ASSERT_TRUE(ReadPngFile(dir + "/expected.png", expected));
+  ASSERT_TRUE(png::ReadPngFile(dir + "/expected.png", expected));
   Player p;
   ASSERT_TRUE(p.LoadFile(dir + "/movie.swf")) << p.Status().reason;
   ASSERT_EQ(p.StageWidth(), expected.width);
@@ -37,7 +37,7 @@ TEST_P(SampleFidelity, FirstFrameMatchesReference) {
   const int w = expected.width, h = expected.height;
   std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 4);
   p.Render(buf.data(), w, h, w * 4);
-  RgbaImage got = FromBgraPremultiplied(buf.data(), w, h, w * 4);
+  RgbaImage got = png::FromBgraPremultiplied(buf.data(), w, h, w * 4);
   size_t outliers = 0;
   for (size_t i = 0; i < got.rgba.size(); i += 4) {
     for (int k = 0; k < 3; ++k) {
@@ -51,7 +51,7 @@ TEST_P(SampleFidelity, FirstFrameMatchesReference) {
   std::printf("[ sample   ] %-28s outliers %.3f%% (limit %.0f%%)\n", s.name, share * 100, s.maxOutliers * 100);
   // For looking into a regression: the picture and a map of the outliers.
   if (const char* outDir = std::getenv("LUMADEX_SAMPLE_OUT")) {
-    WritePngFile(std::string(outDir) + "/" + s.name + ".png", w, h, got.rgba.data(), w * 4);
+    png::WritePngFile(std::string(outDir) + "/" + s.name + ".png", w, h, got.rgba.data(), w * 4);
     std::vector<uint8_t> diff(got.rgba.size());
     for (size_t i = 0; i < got.rgba.size(); i += 4) {
       int d = 0;
@@ -62,7 +62,7 @@ TEST_P(SampleFidelity, FirstFrameMatchesReference) {
       diff[i + 3] = 255;
       if (got.rgba[i] > expected.rgba[i] + 16) diff[i + 2] = 255;  // ours brighter: magenta
     }
-    WritePngFile(std::string(outDir) + "/" + s.name + "-diff.png", w, h, diff.data(), w * 4);
+    png::WritePngFile(std::string(outDir) + "/" + s.name + "-diff.png", w, h, diff.data(), w * 4);
   }
   EXPECT_LE(share, s.maxOutliers);
 }

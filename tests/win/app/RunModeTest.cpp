@@ -2,8 +2,6 @@
 // which settings, and the clock in the bottom bar.
 #include <gtest/gtest.h>
 
-#include <cwctype>
-
 #include "tests/win/app/SaverSession.h"
 
 using namespace saverwin;
@@ -56,29 +54,6 @@ class RunMode : public ::testing::Test {
     SendInput(4, in, sizeof in[0]);
   }
 
-  // The clock is the one control whose text begins with a year.
-  static HWND FindClock(HWND form, std::wstring& text) {
-    struct Ctx {
-      HWND found = nullptr;
-      std::wstring text;
-    } ctx;
-    EnumChildWindows(
-        form,
-        [](HWND h, LPARAM lp) -> BOOL {
-          auto* c = reinterpret_cast<Ctx*>(lp);
-          std::wstring t = wintest::WindowText(h);
-          if (t.size() > 4 && std::iswdigit(t[0]) && t[4] == L'\u5E74') {  // 年
-            c->found = h;
-            c->text = t;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    text = ctx.text;
-    return ctx.found;
-  }
-
   // The saver is still running a while after the input: it was not closed by it.
   static bool StillRunningAfterInput(Saver& s) { return !s.proc.WaitExit(1500); }
 };
@@ -117,6 +92,18 @@ TEST_F(RunMode, WithEverySettingOnOnlyAltF4Closes) {
   EXPECT_TRUE(s.proc.WaitExit(10000)) << "Alt+F4 did not close the saver";
 }
 
+TEST_F(RunMode, ATypedCharacterClosesAtOnceThroughTheKeyHandler) {
+  // With keys allowed, key-down and key-up never end the saver, so only the form's key
+  // handler, which knows no grace period, can close it on the character typed.
+  WriteSettings("[config]\r\nallowkey=1\r\n");
+  SetCursorPos(kStart.x, kStart.y);
+  Saver s(L"/s");
+  ASSERT_NE(s.form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == s.form; }, 2000));
+  wintest::KeyPress('A');
+  EXPECT_TRUE(s.proc.WaitExit(10000)) << "the typed character did not close the saver";
+}
+
 TEST_F(RunMode, TheClockShowsAtTheRightOfTheBottomBar) {
   Saver s = StartPastGrace("[config]\r\nshowtime=1\r\nallowmouse=1\r\n");
   ASSERT_NE(s.form, nullptr);
@@ -134,7 +121,7 @@ TEST_F(RunMode, TheClockShowsAtTheRightOfTheBottomBar) {
   const std::wstring before = today();
   HWND clock = nullptr;
   std::wstring text;
-  ASSERT_TRUE(WaitUntil([&] { return (clock = FindClock(s.form, text)) != nullptr; }, 5000)) << "no clock text";
+  ASSERT_TRUE(WaitUntil([&] { return (clock = FindClock(s.form, &text)) != nullptr; }, 5000)) << "no clock text";
   const std::wstring after = today();
 
   const std::wstring date = text.substr(0, before.size());

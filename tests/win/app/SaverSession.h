@@ -4,6 +4,7 @@
 // check boxes, and waiting for a condition while pumping messages.
 #include <windows.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,6 +83,30 @@ inline RECT ScreenRectOf(HWND h) {
   RECT r{};
   GetWindowRect(h, &r);
   return r;
+}
+
+// The clock of the bottom bar: the one control whose text begins with a year (it has
+// one from the first second on, also while it is hidden). nullptr when there is none.
+inline HWND FindClock(HWND form, std::wstring* text = nullptr) {
+  struct Ctx {
+    HWND found = nullptr;
+    std::wstring text;
+  } ctx;
+  EnumChildWindows(
+      form,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        std::wstring t = wintest::WindowText(h);
+        if (t.size() > 4 && std::iswdigit(t[0]) && t[4] == L'\u5E74') {  // 年
+          c->found = h;
+          c->text = t;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  if (text) *text = ctx.text;
+  return ctx.found;
 }
 
 // Clicks a control with real input, at a point inside it (x from its left edge).

@@ -4,6 +4,8 @@
 // application's error box.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tests/win/app/SaverSession.h"
 
 using namespace saverwin;
@@ -26,6 +28,32 @@ class SettingsDialog : public ::testing::Test {
     RemoveSettings();
   }
   void TearDown() override { RemoveSettings(); }
+
+  // The text of an edit field of the saver's process: an edit keeps its text itself,
+  // so it has to be asked for it.
+  static std::wstring FieldText(HWND field) {
+    wchar_t buf[64] = {};
+    SendMessageW(field, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(buf));
+    return buf;
+  }
+
+  // Clicks into the minutes field (the form's one edit), replaces its text by typing
+  // and returns the field.
+  static HWND TypeMinutes(Saver& s, const char* typed) {
+    HWND field = wintest::FindChild(s.form, L"Edit", L"");
+    if (!field || FieldText(field) != L"30") return nullptr;
+    ClickControl(field, 10);
+    // Once the click has given it the focus, select the whole text and type over it.
+    const DWORD thread = GetWindowThreadProcessId(field, nullptr);
+    if (!WaitUntil([&] {
+          GUITHREADINFO info{sizeof info};
+          return GetGUIThreadInfo(thread, &info) && info.hwndFocus == field;
+        }, 5000))
+      return nullptr;
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    for (const char* p = typed; *p; ++p) wintest::KeyPress(static_cast<WORD>(std::toupper(*p)));
+    return WaitUntil([&] { return FieldText(field) == Utf8(typed); }, 5000) ? field : nullptr;
+  }
 
   // Toggles a check box with a click on its box and waits for the new state.
   static void Toggle(Saver& s, const char* caption) {
@@ -76,6 +104,30 @@ TEST_F(SettingsDialog, CancelWritesNothing) {
     EXPECT_EQ(ReadSettings(), before);
     RemoveSettings();
   }
+}
+
+TEST_F(SettingsDialog, TheMinutesAreClampedWhenTheFieldIsLeftButWrittenAsTyped) {
+  // Typed and left for a check box: only an out-of-range number is put into range.
+  struct Case { const char* typed; const wchar_t* left; };
+  const Case cases[] = {{"3", L"5"}, {"2000", L"1440"}, {"abc", L"abc"}, {"77", L"77"}};
+  for (const Case& c : cases) {
+    Saver s(L"");
+    ASSERT_NE(s.form, nullptr);
+    HWND field = TypeMinutes(s, c.typed);
+    ASSERT_NE(field, nullptr);
+    ClickControl(s.Control(kShowTime), 6);
+    EXPECT_TRUE(WaitUntil([&] { return FieldText(field) == c.left; }, 5000)) << c.typed;
+    PostMessageW(s.form, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.proc.WaitExit(10000));
+  }
+  // OK takes no focus: the field is not left, and the number goes out as typed.
+  Saver s(L"");
+  ASSERT_NE(s.form, nullptr);
+  ASSERT_NE(TypeMinutes(s, "3"), nullptr);
+  ClickControl(s.Control(kOk), 20);
+  ASSERT_TRUE(s.proc.WaitExit(10000)) << "OK did not close the dialog";
+  const std::string file = ReadSettings().value_or("");
+  EXPECT_NE(file.find("\r\nshuttime=3\r\n"), std::string::npos) << file;
 }
 
 TEST_F(SettingsDialog, AllowClickLoadsWithAllowMouseChecked) {

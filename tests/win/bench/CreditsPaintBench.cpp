@@ -21,13 +21,13 @@ namespace {
 std::vector<std::string> Lines(int count) {
   std::vector<std::string> out;
   out.reserve(static_cast<size_t>(count));
-  const std::string a = base::Utf8ToGbk("<b>第 ");
-  const std::string b = base::Utf8ToGbk(" 行</b> 制作人员 credits line <nyellow>黄色</n> and <i>italic</i> text");
+  const std::string a = lumadex::base::Utf8ToGbk("<b>第 ");
+  const std::string b = lumadex::base::Utf8ToGbk(" 行</b> 制作人员 credits line <nyellow>黄色</n> and <i>italic</i> text");
   for (int i = 0; i < count; ++i) out.push_back(a + std::to_string(i) + b);
   return out;
 }
 
-double MicrosPerFrame(controls::TCRPanel& panel, int frames) {
+double MicrosPerFrame(lumadex::controls::TCRPanel& panel, int frames) {
   for (int i = 0; i < 100; ++i) panel.TimerTick();  // let the text fill the panel
   GdiFlush();
   LARGE_INTEGER f, t0, t1;
@@ -43,27 +43,27 @@ double MicrosPerFrame(controls::TCRPanel& panel, int frames) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  ui::TApplication app;
+  lumadex::ui::TApplication app;
   app.Initialize();
-  auto* form = new ui::TForm(&app);
-  form->SetBorderStyle(ui::TBorderStyle::bsNone);
+  auto* form = new lumadex::ui::TForm(&app);
+  form->SetBorderStyle(lumadex::ui::TBorderStyle::bsNone);
   form->SetBounds(0, 0, 1940, 460);
   form->Show();
 
   struct Config {
     const char* name;
     int left, top, width, height, pixels;
-    ui::TColor color;
+    lumadex::ui::TColor color;
   };
   const Config configs[] = {
-      {"credits 472x412", 0, 0, 472, 412, 15, ui::clWhite},
-      {"ticker 1920x25", 0, 420, 1920, 25, 14, ui::clYellow},
+      {"credits 472x412", 0, 0, 472, 412, 15, lumadex::ui::clWhite},
+      {"ticker 1920x25", 0, 420, 1920, 25, 14, lumadex::ui::clYellow},
   };
   std::printf("%-16s %8s %14s\n", "panel", "lines", "us per frame");
   for (const Config& c : configs) {
-    auto* panel = new controls::TCRPanel(form);
+    auto* panel = new lumadex::controls::TCRPanel(form);
     panel->SetBounds(c.left, c.top, c.width, c.height);
-    panel->Font()->SetName(base::Utf8ToGbk("宋体"));
+    panel->Font()->SetName(lumadex::base::Utf8ToGbk("宋体"));
     panel->Font()->SetCharset(GB2312_CHARSET);
     panel->Font()->SetHeight(-c.pixels);
     panel->Font()->SetColor(c.color);

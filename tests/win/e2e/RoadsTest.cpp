@@ -162,7 +162,7 @@ TEST_F(Roads, PreviewDrawsTheMovieInsideTheParent) {
             form,
             [](HWND h, LPARAM lp) -> BOOL {
               DWORD_PTR r = 0;
-              if (SendMessageTimeoutW(h, player::WM_FLASH_PIXEL, 0, MAKELPARAM(0, 0), SMTO_ABORTIFHUNG, 500, &r) &&
+              if (SendMessageTimeoutW(h, lumadex::player::WM_FLASH_PIXEL, 0, MAKELPARAM(0, 0), SMTO_ABORTIFHUNG, 500, &r) &&
                   static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
                 reinterpret_cast<Ctx*>(lp)->found = h;
                 return FALSE;
@@ -179,14 +179,14 @@ TEST_F(Roads, PreviewDrawsTheMovieInsideTheParent) {
   GetWindowRect(player, &fr);
   EXPECT_EQ(fr.right - fr.left, pr.right) << "the movie fills the preview";
   EXPECT_EQ(fr.bottom - fr.top, pr.bottom);
-  auto pixel = [&](int x, int y) { return static_cast<LONG_PTR>(SendMessageW(player, player::WM_FLASH_PIXEL, 0, MAKELPARAM(x, y))); };
+  auto pixel = [&](int x, int y) { return static_cast<LONG_PTR>(SendMessageW(player, lumadex::player::WM_FLASH_PIXEL, 0, MAKELPARAM(x, y))); };
   // The sample movie's sky: blue above, warm near the bottom.
   const LONG_PTR top = pixel(160, 5), bottom = pixel(160, 232);
   EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << std::hex << top;
   EXPECT_GT((bottom >> 16) & 0xFF, bottom & 0xFF) << std::hex << bottom;
-  const LRESULT f1 = SendMessageW(player, player::WM_FLASH_CURRENTFRAME, 0, 0);
+  const LRESULT f1 = SendMessageW(player, lumadex::player::WM_FLASH_CURRENTFRAME, 0, 0);
   Pump(600);
-  EXPECT_GT(SendMessageW(player, player::WM_FLASH_CURRENTFRAME, 0, 0), f1) << "the preview does not play";
+  EXPECT_GT(SendMessageW(player, lumadex::player::WM_FLASH_CURRENTFRAME, 0, 0), f1) << "the preview does not play";
   DestroyWindow(parent);
   EXPECT_TRUE(p.WaitExit(5000));
 }
@@ -207,7 +207,7 @@ TEST_F(Roads, AutoSkipPushesTheStoppedMovieOn) {
               form,
               [](HWND h, LPARAM lp) -> BOOL {
                 DWORD_PTR r = 0;
-                if (SendMessageTimeoutW(h, player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
+                if (SendMessageTimeoutW(h, lumadex::player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
                     static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
                   *reinterpret_cast<HWND*>(lp) = h;
                   return FALSE;
@@ -218,7 +218,7 @@ TEST_F(Roads, AutoSkipPushesTheStoppedMovieOn) {
           return player != nullptr;
         },
         10000));
-    auto frame = [&] { return static_cast<int>(SendMessageW(player, player::WM_FLASH_CURRENTFRAME, 0, 0)); };
+    auto frame = [&] { return static_cast<int>(SendMessageW(player, lumadex::player::WM_FLASH_CURRENTFRAME, 0, 0)); };
     ASSERT_TRUE(WaitUntil([&] { return frame() == 72; }, 10000)) << "the movie should reach its stop";
     Pump(1500);
     EXPECT_EQ(frame(), 72) << "stopped";

@@ -2,6 +2,7 @@
 // Wine: the movie file, the caption, the pictures at their places, and the cleanup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +130,10 @@ TEST(NoContent, ASaverWithoutPayloadSaysSo) {
   HWND form = WaitForSaverForm(p.Id());
   ASSERT_NE(form, nullptr);
   EXPECT_NE(FindChild(form, L"LumadexControl", Utf8("没有内容")), nullptr);
+  // The player is hidden, so the panel's red text shows.
+  Pump(800);
+  const auto px = ScreenRect({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  EXPECT_GT(std::count(px.begin(), px.end(), 0xFF0000u), 100) << "no red text on the screen";
   PostMessageW(form, WM_CLOSE, 0, 0);
   EXPECT_TRUE(p.WaitExit(10000));
 }

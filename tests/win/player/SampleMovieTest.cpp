@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "player/swf/Png.h"
 #include "tests/win/common/WinTest.h"
+#include "tools/png/PngFile.h"
 
 using namespace wintest;
 namespace fs = std::filesystem;
@@ -38,8 +38,8 @@ TEST_P(SampleMovies, PlayFullScreenAsTheirAuthorsSawThem) {
     ASSERT_TRUE(tool.WaitExit(30000));
     ASSERT_EQ(tool.ExitCode(), 0u);
   }
-  lumadex::swf::RgbaImage expected;
-  ASSERT_TRUE(lumadex::swf::ReadPngFile(Utf8Path(dir + L"\\expected.png"), expected));
+  lumadex::png::RgbaImage expected;
+  ASSERT_TRUE(lumadex::png::ReadPngFile(Utf8Path(dir + L"\\expected.png"), expected));
 
   Process p(saver, L"/s");
   ASSERT_TRUE(p.Started());

@@ -24,25 +24,25 @@ HWND MakeDisplayProperties() {
 }
 
 struct Saver {
-  ui::TApplication app;
-  ui::TForm* form;
-  ui::TPanel* config;
-  ui::TPanel* other;
-  ui::TCustomPanel* custom;
-  saver::TScreenSaver* saver;
-  explicit Saver(saver::TConfigBoxStyle style) {
-    form = new ui::TForm(&app);
-    other = new ui::TPanel(form);
+  lumadex::ui::TApplication app;
+  lumadex::ui::TForm* form;
+  lumadex::ui::TPanel* config;
+  lumadex::ui::TPanel* other;
+  lumadex::ui::TCustomPanel* custom;
+  lumadex::saver::TScreenSaver* saver;
+  explicit Saver(lumadex::saver::TConfigBoxStyle style) {
+    form = new lumadex::ui::TForm(&app);
+    other = new lumadex::ui::TPanel(form);
     other->Name = "Panel3";
     other->SetParent(form);
-    custom = new ui::TCustomPanel(form);
+    custom = new lumadex::ui::TCustomPanel(form);
     custom->Name = "Ticker";
     custom->SetParent(form);
-    config = new ui::TPanel(form);
+    config = new lumadex::ui::TPanel(form);
     config->Name = "Panel2";
     config->SetParent(form);
     config->SetBounds(40, 30, 577, 441);
-    saver = new saver::TScreenSaver(form);
+    saver = new lumadex::saver::TScreenSaver(form);
     saver->ConfigurationBoxStyle = style;
     saver->ConfigurationBoxPanel = config;
     saver->ConfigurationBoxMessage = "abc";
@@ -53,13 +53,13 @@ struct Saver {
 }  // namespace
 
 TEST(ConfigBox, PanelStyleMakesACentredDialogAroundThePanel) {
-  ASSERT_EQ(saver::SwitchLetter(saver::SplitCommandLine(ui::Narrow(GetCommandLineW()))), 'C')
+  ASSERT_EQ(lumadex::saver::SwitchLetter(lumadex::saver::SplitCommandLine(lumadex::ui::Narrow(GetCommandLineW()))), 'C')
       << "run this program with /c:1234";
   HWND dp = MakeDisplayProperties();
   {
-    Saver s(saver::TConfigBoxStyle::cbsPanel);
+    Saver s(lumadex::saver::TConfigBoxStyle::cbsPanel);
     s.form->FinishCreation();
-    EXPECT_EQ(s.saver->mode, saver::scrmode::mConfig);
+    EXPECT_EQ(s.saver->mode, lumadex::saver::scrmode::mConfig);
     EXPECT_FALSE(IsWindowEnabled(dp)) << "disabled while the box is up";
     EXPECT_FALSE(s.other->Visible());
     EXPECT_TRUE(s.custom->Visible()) << "panels without the standard panel class stay";
@@ -97,8 +97,8 @@ TEST(ConfigBox, MessageStyleShowsOneInformationBoxThenEnds) {
   int events = 0;
   bool enabledAtFirstEvent = false;
   {
-    Saver s(saver::TConfigBoxStyle::cbsMessageDlg);
-    s.saver->OnConfigBoxActive = [&](ui::TObject*) {
+    Saver s(lumadex::saver::TConfigBoxStyle::cbsMessageDlg);
+    s.saver->OnConfigBoxActive = [&](lumadex::ui::TObject*) {
       if (++events == 1) enabledAtFirstEvent = IsWindowEnabled(dp);
     };
     s.form->FinishCreation();

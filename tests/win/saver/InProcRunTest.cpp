@@ -11,9 +11,9 @@ using namespace wintest;
 namespace {
 
 // A form that records the system commands that reach its own window procedure.
-class RecordingForm : public ui::TForm {
+class RecordingForm : public lumadex::ui::TForm {
  public:
-  explicit RecordingForm(ui::TComponent* owner) : ui::TForm(owner) {}
+  explicit RecordingForm(lumadex::ui::TComponent* owner) : lumadex::ui::TForm(owner) {}
   std::vector<WPARAM> SysCommands;
 
  protected:
@@ -22,7 +22,7 @@ class RecordingForm : public ui::TForm {
       SysCommands.push_back(wp);
       return 0;  // never start a real screen saver from a test
     }
-    return ui::TForm::WndProc(msg, wp, lp);
+    return lumadex::ui::TForm::WndProc(msg, wp, lp);
   }
 };
 
@@ -39,18 +39,18 @@ bool ScreenSaverRunningFlag() {
 }
 
 struct Saver {
-  ui::TApplication app;
+  lumadex::ui::TApplication app;
   RecordingForm* form;
-  ui::TPanel* panel;
-  saver::TScreenSaver* saver;
+  lumadex::ui::TPanel* panel;
+  lumadex::saver::TScreenSaver* saver;
   explicit Saver(bool mainScreenSaver = true) {
     form = new RecordingForm(&app);
-    panel = new ui::TPanel(form);
+    panel = new lumadex::ui::TPanel(form);
     panel->Name = "Panel2";
     panel->SetParent(form);
-    saver = new saver::TScreenSaver(form);
+    saver = new lumadex::saver::TScreenSaver(form);
     saver->MainScreenSaver = mainScreenSaver;
-    saver->ConfigurationBoxStyle = saver::TConfigBoxStyle::cbsPanel;
+    saver->ConfigurationBoxStyle = lumadex::saver::TConfigBoxStyle::cbsPanel;
     saver->ConfigurationBoxPanel = panel;
   }
   ~Saver() { delete form; }
@@ -59,19 +59,19 @@ struct Saver {
 }  // namespace
 
 TEST(RunMode, ShapesTheWindowSwallowsScreenSaveAndUndoesItAll) {
-  ASSERT_EQ(saver::SwitchLetter(saver::SplitCommandLine(ui::Narrow(GetCommandLineW()))), 'S')
+  ASSERT_EQ(lumadex::saver::SwitchLetter(lumadex::saver::SplitCommandLine(lumadex::ui::Narrow(GetCommandLineW()))), 'S')
       << "run this program with /s";
   const int cursorBefore = CursorCount();
   bool beforeEvent = false, afterEvent = false;
   {
     Saver s;
-    s.saver->OnBeforeMainSaverActive = [&](ui::TObject*) { beforeEvent = !afterEvent; };
-    s.saver->OnMainSaverActive = [&](ui::TObject*) { afterEvent = beforeEvent; };
+    s.saver->OnBeforeMainSaverActive = [&](lumadex::ui::TObject*) { beforeEvent = !afterEvent; };
+    s.saver->OnMainSaverActive = [&](lumadex::ui::TObject*) { afterEvent = beforeEvent; };
     s.form->FinishCreation();
     EXPECT_TRUE(beforeEvent && afterEvent);
-    EXPECT_EQ(s.saver->mode, saver::scrmode::mRun);
+    EXPECT_EQ(s.saver->mode, lumadex::saver::scrmode::mRun);
     EXPECT_FALSE(s.panel->Visible()) << "the configuration panel is hidden at load";
-    EXPECT_FALSE(IsWindowVisible(ui::Application->Handle())) << "the application window is hidden";
+    EXPECT_FALSE(IsWindowVisible(lumadex::ui::Application->Handle())) << "the application window is hidden";
     EXPECT_TRUE(ScreenSaverRunningFlag());
     EXPECT_EQ(CursorCount(), cursorBefore - 1);
 
@@ -96,8 +96,8 @@ TEST(RunMode, WithoutTheGateOnlyTheHookAndTheEventsRemain) {
   {
     Saver s(/*mainScreenSaver=*/false);
     int events = 0;
-    s.saver->OnBeforeMainSaverActive = [&](ui::TObject*) { ++events; };
-    s.saver->OnMainSaverActive = [&](ui::TObject*) { ++events; };
+    s.saver->OnBeforeMainSaverActive = [&](lumadex::ui::TObject*) { ++events; };
+    s.saver->OnMainSaverActive = [&](lumadex::ui::TObject*) { ++events; };
     s.form->FinishCreation();
     EXPECT_EQ(events, 2);
     EXPECT_FALSE(ScreenSaverRunningFlag());

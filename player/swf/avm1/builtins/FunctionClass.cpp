@@ -5,7 +5,13 @@ namespace lumadex::swf::avm1 {
 
 namespace {
 
-Value FunctionCall(Vm&, Value self, Args) { return self; }
+// Function(x) gives x back; Function() a bare object, with no prototype at all.
+Value FunctionCall(Vm& vm, Value, Args args) {
+  if (!args.empty()) return args[0];
+  Object* o = vm.NewObject(nullptr);
+  o->SetHasProtoProperty(false);
+  return Value::Obj(o);
+}
 
 Value Call(Vm& vm, Value self, Args args) {
   std::vector<Value> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());

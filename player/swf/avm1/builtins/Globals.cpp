@@ -38,7 +38,7 @@ Value ParseInt(Vm& vm, Value, Args args) {
   if ((!radixGiven || radix == 16) && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
     radix = 16;
     i += 2;
-  } else if (!radixGiven && i + 1 < s.size() && s[i] == '0') {
+  } else if (!radixGiven && vm.Version() < 7 && i + 1 < s.size() && s[i] == '0') {
     radix = 8;
   }
   double v = 0;

@@ -9,22 +9,29 @@ namespace lumadex::swf::avm1 {
 
 namespace {
 
+// Every argument is converted (valueOf runs for each), the first one is used.
 template <double (*F)(double)>
 Value Unary(Vm& vm, Value, Args args) {
   if (args.empty()) return Value::Number(std::numeric_limits<double>::quiet_NaN());
-  return Value::Number(F(vm.ToNumber(args[0])));
+  double first = vm.ToNumber(args[0]);
+  for (size_t i = 1; i < args.size(); ++i) vm.ToNumber(args[i]);
+  return Value::Number(F(first));
 }
 
 double Round(double d) { return std::floor(d + 0.5); }
 
 Value Atan2(Vm& vm, Value, Args args) {
   if (args.size() < 2) return Value::Number(std::numeric_limits<double>::quiet_NaN());
-  return Value::Number(std::atan2(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
+  double y = vm.ToNumber(args[0]), x = vm.ToNumber(args[1]);
+  for (size_t i = 2; i < args.size(); ++i) vm.ToNumber(args[i]);
+  return Value::Number(std::atan2(y, x));
 }
 
 Value Pow(Vm& vm, Value, Args args) {
   if (args.size() < 2) return Value::Number(std::numeric_limits<double>::quiet_NaN());
-  return Value::Number(std::pow(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
+  double b = vm.ToNumber(args[0]), e = vm.ToNumber(args[1]);
+  for (size_t i = 2; i < args.size(); ++i) vm.ToNumber(args[i]);
+  return Value::Number(std::pow(b, e));
 }
 
 Value Max(Vm& vm, Value, Args args) {

@@ -129,7 +129,11 @@ Value Substr(Vm& vm, Value self, Args args) {
   if (from < 0) from = std::max(0.0, len + from);
   from = std::min(from, len);
   double count = args.size() > 1 && !args[1].IsUndefined() ? Num(vm, args[1]) : len - from;
-  if (count < 0) count = std::max(0.0, len - from + count);
+  if (count < 0) {
+    // A negative count counts from the end of the string; reaching the end gives nothing.
+    count += len;
+    if (count < 0 || from + count >= len) return Value::Str(vm.Empty());
+  }
   count = std::min(count, len - from);
   if (count <= 0) return Value::Str(vm.Empty());
   return Out(vm, s.substr(static_cast<size_t>(from), static_cast<size_t>(count)));

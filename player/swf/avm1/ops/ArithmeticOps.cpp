@@ -21,10 +21,25 @@ Value Truth(const Activation& a, bool b) { return a.version < 5 ? Value::Number(
 
 double PopNumber(Activation& a) { return a.vm.ToNumber(I::Pop(a)); }
 
+// Both operands leave the stack first; the left one converts first (valueOf order).
+void PopNumbers(Activation& a, double& x, double& y) {
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  x = a.vm.ToNumber(vx);
+  y = a.vm.ToNumber(vy);
+}
+
+void PopStrings(Activation& a, std::string& x, std::string& y) {
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  x = a.vm.ToString(vx);
+  y = a.vm.ToString(vy);
+}
+
 template <class F>
 void Binary(Activation& a, F f) {
-  double y = PopNumber(a);
-  double x = PopNumber(a);
+  double x, y;
+  PopNumbers(a, x, y);
   I::Push(a, Value::Number(f(x, y)));
 }
 
@@ -33,8 +48,8 @@ void OpSubtract(Activation& a, const Action&) { Binary(a, [](double x, double y)
 void OpMultiply(Activation& a, const Action&) { Binary(a, [](double x, double y) { return x * y; }); }
 
 void OpDivide(Activation& a, const Action&) {
-  double y = PopNumber(a);
-  double x = PopNumber(a);
+  double x, y;
+  PopNumbers(a, x, y);
   // SWF 4 players answered a division by zero with an error text.
   if (y == 0 && a.version < 5) {
     I::Push(a, a.vm.Str("#ERROR#"));
@@ -44,58 +59,60 @@ void OpDivide(Activation& a, const Action&) {
 }
 
 void OpModulo(Activation& a, const Action&) {
-  double y = PopNumber(a);
-  double x = PopNumber(a);
+  double x, y;
+  PopNumbers(a, x, y);
   I::Push(a, Value::Number(std::fmod(x, y)));
 }
 
 void OpEquals(Activation& a, const Action&) {
-  double y = PopNumber(a);
-  double x = PopNumber(a);
+  double x, y;
+  PopNumbers(a, x, y);
   I::Push(a, Truth(a, x == y));
 }
 
 void OpLess(Activation& a, const Action&) {
-  double y = PopNumber(a);
-  double x = PopNumber(a);
+  double x, y;
+  PopNumbers(a, x, y);
   I::Push(a, Truth(a, x < y));
 }
 
 void OpAnd(Activation& a, const Action&) {
-  bool y = a.vm.ToBool(I::Pop(a));
-  bool x = a.vm.ToBool(I::Pop(a));
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  bool x = a.vm.ToBool(vx), y = a.vm.ToBool(vy);
   I::Push(a, Truth(a, x && y));
 }
 
 void OpOr(Activation& a, const Action&) {
-  bool y = a.vm.ToBool(I::Pop(a));
-  bool x = a.vm.ToBool(I::Pop(a));
+  Value vy = I::Pop(a);
+  Value vx = I::Pop(a);
+  bool x = a.vm.ToBool(vx), y = a.vm.ToBool(vy);
   I::Push(a, Truth(a, x || y));
 }
 
 void OpNot(Activation& a, const Action&) { I::Push(a, Truth(a, !a.vm.ToBool(I::Pop(a)))); }
 
 void OpStringEquals(Activation& a, const Action&) {
-  std::string y = a.vm.ToString(I::Pop(a));
-  std::string x = a.vm.ToString(I::Pop(a));
+  std::string x, y;
+  PopStrings(a, x, y);
   I::Push(a, Truth(a, x == y));
 }
 
 void OpStringLess(Activation& a, const Action&) {
-  std::string y = a.vm.ToString(I::Pop(a));
-  std::string x = a.vm.ToString(I::Pop(a));
+  std::string x, y;
+  PopStrings(a, x, y);
   I::Push(a, Truth(a, x < y));
 }
 
 void OpStringGreater(Activation& a, const Action&) {
-  std::string y = a.vm.ToString(I::Pop(a));
-  std::string x = a.vm.ToString(I::Pop(a));
+  std::string x, y;
+  PopStrings(a, x, y);
   I::Push(a, Truth(a, x > y));
 }
 
 void OpStringAdd(Activation& a, const Action&) {
-  std::string y = a.vm.ToString(I::Pop(a));
-  std::string x = a.vm.ToString(I::Pop(a));
+  std::string x, y;
+  PopStrings(a, x, y);
   a.vm.Charge((x.size() + y.size()) / 64);
   I::Push(a, a.vm.Str(x + y));
 }

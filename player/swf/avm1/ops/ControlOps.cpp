@@ -148,13 +148,15 @@ void OpWith(Activation& a, const Action& act) {
   size_t start = act.next, end = std::min(start + size, a.end);
   Object* o = target.AsObject();
   if (!o) o = a.vm.ToObject(target);
+  if (!o) {
+    // with(undefined) and with(null) skip their block.
+    a.pc = end;
+    return;
+  }
   Scope* saved = a.scope;
-  if (o) a.scope = a.vm.heap().New<Scope>(a.scope, Scope::kWith, o);
+  a.scope = a.vm.heap().New<Scope>(a.scope, Scope::kWith, o);
   I::Execute(a, start, end);
   a.scope = saved;
-  if (a.pc == end || a.pc < a.end) {
-    // Fell through the block's end, or jumped out of it: both continue at pc.
-  }
 }
 
 void OpTry(Activation& a, const Action& act) {
@@ -182,7 +184,7 @@ void OpTry(Activation& a, const Action& act) {
   if (vm.Throwing() && hasCatch && !vm.aborting) {
     Value e = vm.TakeException();
     if (catchInRegister) {
-      if (catchRegister < a.registers.size()) a.registers[catchRegister] = e;
+      if (Value* reg = Register(a, catchRegister)) *reg = e;
     } else if (a.locals) {
       a.locals->Put(catchName, e, 0, vm.CaseSensitive());
     } else {

@@ -37,7 +37,8 @@ void OpPush(Activation& a, const Action& act) {
       case PushType::kRegister: {
         if (left < 1) return;
         uint8_t r = act.data[p++];
-        I::Push(a, r < a.registers.size() ? a.registers[r] : Value());
+        Value* reg = Register(a, r);
+        I::Push(a, reg ? *reg : Value());
         break;
       }
       case PushType::kBool: {
@@ -96,7 +97,7 @@ void OpStoreRegister(Activation& a, const Action& act) {
   uint8_t r = act.data[0];
   auto& st = a.vm.stack;
   Value v = st.size() > a.stackBase ? st.back() : Value();
-  if (r < a.registers.size()) a.registers[r] = v;
+  if (Value* reg = Register(a, r)) *reg = v;
 }
 
 void OpConstantPool(Activation& a, const Action& act) {

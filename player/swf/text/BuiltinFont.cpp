@@ -1,11 +1,10 @@
-// The engine's own font for text fields that name no embedded outlines (device fonts):
+// The engine's own font for system text when the host gave the player no font provider:
 // a plain sans-serif drawn with straight strokes on a small grid, printable ASCII only.
-// No system font is available to portable code, and a field with some legible text is
-// better than an empty one.
+// A field with some legible text is better than an empty one.
 #include <algorithm>
 #include <cmath>
 
-#include "player/swf/render/Renderer.h"
+#include "player/swf/text/Fonts.h"
 
 namespace lumadex::swf {
 
@@ -177,7 +176,7 @@ Glyph MakeGlyph(const char* spec, uint16_t code) {
 
 }  // namespace
 
-const FontDef& Renderer::FallbackFont() {
+const FontDef& BuiltinFont() {
   static const FontDef font = [] {
     FontDef f;
     f.name = "_fallback";

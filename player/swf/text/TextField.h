@@ -1,0 +1,160 @@
+#pragma once
+// A text field's whole state, apart from scripts and drawing: its box, its settings, its
+// formatted text, scrolling and selection, and the layout made from them (Layout.h).
+// DefineEditText fields and script-made ones are both this; the script classes
+// (TextField, TextFormat, Selection) drive it, the renderer draws its layout.
+//
+// Text crosses this interface as UTF-8 with "\r" between paragraphs; inside it is UTF-16
+// and every index (selection, ranges, length) counts UTF-16 units, as Flash's do.
+// Lengths are twips unless named pixels.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "player/swf/model/Movie.h"
+#include "player/swf/text/FormattedText.h"
+#include "player/swf/text/Layout.h"
+#include "player/swf/text/TextFormat.h"
+
+namespace lumadex::swf {
+
+class FontLibrary;
+
+enum class AutoSize : uint8_t { kNone, kLeft, kCenter, kRight };
+
+class TextField {
+ public:
+  // An empty script-made field of the given box: Times New Roman 12, black, single line.
+  TextField(std::shared_ptr<FontLibrary> fonts, const Rect& bounds);
+  // A field as its DefineEditText defines it, with the initial text.
+  TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def);
+
+  // ---- the box, in the field's own coordinates. autoSize moves its edges.
+  const Rect& Bounds() { Update(); return bounds_; }
+  void SetBounds(const Rect& r);
+
+  // ---- settings
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v) { Set(wordWrap_, v); }
+  bool Multiline() const { return multiline_; }
+  void SetMultiline(bool v) { Set(multiline_, v); }
+  bool Password() const { return password_; }
+  void SetPassword(bool v) { Set(password_, v); }
+  bool Html() const { return html_; }
+  void SetHtml(bool v) { Set(html_, v); }
+  bool EmbedFonts() const { return embedFonts_; }
+  void SetEmbedFonts(bool v) { Set(embedFonts_, v); }
+  bool Border() const { return border_; }
+  void SetBorder(bool v) { Set(border_, v); }
+  bool Background() const { return background_; }
+  void SetBackground(bool v) { Set(background_, v); }
+  uint32_t BorderColor() const { return borderColor_; }
+  void SetBorderColor(uint32_t c) { Set(borderColor_, c & 0xffffff); }
+  uint32_t BackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(uint32_t c) { Set(backgroundColor_, c & 0xffffff); }
+  bool Selectable() const { return selectable_; }
+  void SetSelectable(bool v) { Set(selectable_, v); }
+  bool Editable() const { return editable_; }  // an input field
+  void SetEditable(bool v) { Set(editable_, v); }
+  bool CondenseWhite() const { return condenseWhite_; }
+  void SetCondenseWhite(bool v) { condenseWhite_ = v; }
+  AutoSize AutoSizeMode() const { return autoSize_; }
+  void SetAutoSize(AutoSize a) { Set(autoSize_, a); }
+  int MaxChars() const { return maxChars_; }  // 0: no limit
+  void SetMaxChars(int n) { maxChars_ = n < 0 ? 0 : n; }
+  const std::string& Variable() const { return variable_; }
+  void SetVariable(std::string v) { variable_ = std::move(v); }
+  // The style sheet's styles by selector (HtmlOptions::styles); applied when htmlText is
+  // set. Null: none.
+  void SetStyles(std::shared_ptr<const std::map<std::string, TextFormat>> styles) { styles_ = std::move(styles); }
+
+  // ---- text
+  std::string Text() const;
+  void SetText(std::string_view utf8);
+  // The text as HTML (a field without html gives its plain text).
+  std::string HtmlText() const;
+  void SetHtmlText(std::string_view utf8);
+  size_t Length() const { return text_.Size(); }
+  // Replaces [begin, end) by plain text in the format of the character before `begin`
+  // (the new-text format at the start).
+  void ReplaceText(size_t begin, size_t end, std::string_view utf8);
+  // Replaces the selection (or inserts at the caret); a field without focus appends.
+  void ReplaceSel(std::string_view utf8);
+  const FormattedText& Content() const { return text_; }
+
+  // ---- formats (pixels, as scripts see them)
+  TextFormat GetTextFormat(size_t begin, size_t end) const;
+  void SetTextFormat(size_t begin, size_t end, const TextFormat& tf);
+  TextFormat GetNewTextFormat() const { return TextFormat::From(newFormat_); }
+  void SetNewTextFormat(const TextFormat& tf) { tf.ApplyTo(newFormat_); }
+  // textColor: the colour of all text, and of text added later.
+  uint32_t TextColor() const { return newFormat_.chars.color; }
+  void SetTextColor(uint32_t c);
+
+  // ---- scrolling: lines count from 1, horizontal scrolling is in pixels.
+  int Scroll();
+  void SetScroll(int line);
+  int MaxScroll();
+  int BottomScroll();
+  int HScroll();
+  void SetHScroll(int px);
+  int MaxHScroll();
+
+  // ---- selection in UTF-16 units; -1 for both when the field has no focus.
+  int SelectionBegin() const { return selBegin_; }
+  int SelectionEnd() const { return selEnd_; }
+  void SetSelection(int begin, int end);
+  void ClearSelection() { selBegin_ = selEnd_ = -1; }
+
+  // ---- typed input (an input field with focus): a character at the caret, or a key.
+  enum class Key : uint8_t { kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kEnter };
+  void Type(char32_t cp);
+  void Press(Key k);
+
+  // ---- measures and drawing
+  const TextLayout& Layout();
+  int32_t TextWidth() { return Layout().textWidth; }
+  int32_t TextHeight() { return Layout().textHeight; }
+  // Where the text area's origin lies in the field's coordinates, scrolling applied.
+  int32_t OriginX();
+  int32_t OriginY();
+  // Changes whenever anything drawn changes (text, formats, settings, scrolling, box).
+  uint64_t Revision() const { return revision_; }
+
+ private:
+  template <class T>
+  void Set(T& field, T v) {
+    if (field == v) return;
+    field = v;
+    Changed();
+  }
+  void Changed() {
+    ++revision_;
+    dirty_ = true;
+  }
+  void Update();
+  void ClampScroll();
+
+  std::shared_ptr<FontLibrary> fonts_;
+  Rect bounds_;
+  bool wordWrap_ = false, multiline_ = false, password_ = false, html_ = false, embedFonts_ = false;
+  bool border_ = false, background_ = false, selectable_ = true, editable_ = false, condenseWhite_ = false;
+  uint32_t borderColor_ = 0, backgroundColor_ = 0xffffff;
+  AutoSize autoSize_ = AutoSize::kNone;
+  int maxChars_ = 0;
+  std::string variable_;
+  std::shared_ptr<const std::map<std::string, TextFormat>> styles_;
+
+  FormattedText text_;
+  Format newFormat_;
+  int scroll_ = 1, hscroll_ = 0;
+  int selBegin_ = -1, selEnd_ = -1;
+
+  TextLayout layout_;
+  bool dirty_ = true;
+  uint64_t revision_ = 1;
+};
+
+}  // namespace lumadex::swf
