@@ -22,6 +22,7 @@ void InstallGlobals(Vm& vm);
 void InstallError(Vm& vm);
 void InstallAsBroadcaster(Vm& vm);
 void InstallMovieClip(Vm& vm);
+void InstallMovieClipEffects(Vm& vm);  // blendMode, cacheAsBitmap, opaqueBackground
 void InstallButton(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallKey(Vm& vm);

@@ -30,6 +30,7 @@ void InstallBuiltins(Vm& vm) {
   InstallError(vm);
   InstallAsBroadcaster(vm);
   InstallMovieClip(vm);
+  InstallMovieClipEffects(vm);
   InstallButton(vm);
   InstallTextField(vm);
   InstallKey(vm);
