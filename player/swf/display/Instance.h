@@ -18,6 +18,7 @@ namespace lumadex::swf {
 
 class Runtime;
 class TextField;
+struct Image;
 
 // What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
 // these records and compares them with the live instances.
@@ -75,6 +76,9 @@ class Instance : public avm1::Object {
   // Text fields: the field (text, formats, layout), and the variable's value last shown.
   std::shared_ptr<TextField> field;
   std::string text;
+  // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.
+  std::shared_ptr<Image> bitmap;
+  bool bitmapSmoothing = false;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it

@@ -468,7 +468,7 @@ void FillPainter::Paint(Compositor& c, const FillStyle& fs, const Matrix& m, con
     bool repeat = fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapRepeatHard;
     bool smooth = (fs.type == FillStyle::kBitmapRepeat || fs.type == FillStyle::kBitmapClip) && c.quality >= Quality::kHigh;
     BitmapGen g{(m * fs.matrix).Inverse(), bitmap, repeat, smooth, cx, cx.IsIdentity()};
-    paintCached(g, reinterpret_cast<uintptr_t>(bitmap) | (smooth ? 1 : 0));  // (images are aligned)
+    paintCached(g, bitmap->serial * 2 + (smooth ? 1 : 0));
   }
 }
 

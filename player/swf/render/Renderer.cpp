@@ -206,6 +206,7 @@ void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& pare
 }
 
 void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
+  if (i.bitmap) DrawBitmapData(c, i, m, cx);
   // (Clips made by scripts have no character: they are sprites.)
   switch (i.CharacterKind()) {
     case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;

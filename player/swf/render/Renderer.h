@@ -47,6 +47,8 @@ class Renderer {
   // background, drawn on a layer of its own and composited.
   void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
   void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  // RenderBitmap.cpp: a bitmap a script attached.
+  void DrawBitmapData(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // Text (TextDraw.cpp): static text, text fields, and the primitives they draw with.
   void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
   void DrawEditText(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);

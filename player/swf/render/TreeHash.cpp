@@ -1,5 +1,6 @@
 #include "player/swf/render/TreeHash.h"
 
+#include "player/swf/render/Bitmap.h"
 #include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
@@ -59,6 +60,7 @@ void HashContent(Hasher& hs, const Instance& i) {
   hs.Add(i.children.size());
   hs.Bytes(i.text.data(), i.text.size());
   if (i.field) hs.Add(i.field->Revision());
+  if (i.bitmap) hs.Add(i.bitmap->serial);
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);

@@ -31,6 +31,8 @@ void InstallBuiltins(Vm& vm) {
   InstallAsBroadcaster(vm);
   InstallMovieClip(vm);
   InstallMovieClipEffects(vm);
+  InstallGeom(vm);
+  InstallBitmapData(vm);
   InstallButton(vm);
   InstallTextField(vm);
   InstallKey(vm);
