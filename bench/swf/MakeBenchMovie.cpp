@@ -1,6 +1,8 @@
-// Writes the project's own vector-heavy benchmark movie: hundreds of gradient shapes
-// with strokes in nested, animated sprites over a large bitmap, with static and field
-// text. Usage: make_bench_movie OUT.swf
+// Writes the project's own benchmark movies. The vector scene: hundreds of gradient
+// shapes with strokes in nested, animated sprites over a large bitmap, with static and
+// field text. The effects scene (--effects): twenty clips moving over the same bitmap,
+// each turning its content and drawn with a glow and a blur, under one full-stage layer
+// blended by multiply. Usage: make_bench_movie [--effects] OUT.swf
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -65,17 +67,8 @@ GlyphSpec BoxGlyph(uint16_t code, int variant) {
   return g;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_bench_movie OUT.swf\n");
-    return 2;
-  }
-  MovieWriter w(8, kW, kH, 30);
-  w.SetBackground({16, 24, 40, 255});
-
-  // A large bitmap behind everything.
+// A large bitmap behind everything, filling the stage.
+uint16_t BackgroundShape(MovieWriter& w) {
   const int bw = 1024, bh = 768;
   std::vector<uint8_t> rgba(static_cast<size_t>(bw) * bh * 4);
   for (int y = 0; y < bh; ++y)
@@ -90,7 +83,13 @@ int main(int argc, char** argv) {
   ShapeBuilder bg;
   bg.SetFill1(bg.AddFill(BitmapFill(bitmap, Matrix::Scale(kW * 20.0 / bw, kH * 20.0 / bh), false, true)));
   bg.Rect(0, 0, kW * 20, kH * 20);
-  uint16_t bgShape = w.DefineShape(bg);
+  return w.DefineShape(bg);
+}
+
+std::vector<uint8_t> VectorScene() {
+  MovieWriter w(8, kW, kH, 30);
+  w.SetBackground({16, 24, 40, 255});
+  uint16_t bgShape = BackgroundShape(w);
 
   // 60 blob shapes, reused in 8 groups of 6 sprites of 8 blobs: 384 drawn per frame.
   std::vector<uint16_t> blobs;
@@ -185,11 +184,97 @@ int main(int argc, char** argv) {
     }
     w.ShowFrame();
   }
-  auto swf = w.Finish(true);
-  std::ofstream out(argv[1], std::ios::binary);
+  return w.Finish(true);
+}
+
+std::vector<uint8_t> EffectsScene() {
+  MovieWriter w(8, kW, kH, 30);
+  w.SetBackground({16, 24, 40, 255});
+  w.Place(1, BackgroundShape(w));
+  // Twenty clips, each a blob that turns a little every frame inside its clip, so that
+  // its filters are drawn afresh every frame.
+  constexpr int kClips = 20, kFrames = 60;
+  std::vector<uint16_t> clips;
+  for (int i = 0; i < kClips; ++i) {
+    const uint16_t blob = w.DefineShape(Blob(i * 3, 500 + (i % 5) * 80), 4);
+    const uint16_t clip = w.BeginSprite();
+    for (int f = 0; f < 24; ++f) {
+      PlaceSpec p;
+      p.depth = 1;
+      if (f == 0) p.charId = blob;
+      else p.move = true;
+      const double a = f * 2 * kPi / 24 * (i % 2 ? 1 : -1);
+      p.matrix = Matrix{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+      w.Place(p);
+      w.ShowFrame();
+    }
+    w.EndSprite();
+    clips.push_back(clip);
+  }
+  Filter glow;
+  glow.type = FilterType::kGlow;
+  glow.blurX = glow.blurY = 12;
+  glow.strength = 1.5f;
+  glow.passes = 2;
+  Filter blur;
+  blur.type = FilterType::kBlur;
+  blur.blurX = blur.blurY = 4;
+  blur.passes = 1;
+  // One layer over the whole stage, blended by multiply: a radial gradient.
+  ShapeBuilder shade;
+  shade.SetFill1(shade.AddFill(RadialGradient(GradientBox(-2000, -2000, kW * 20 + 4000, kH * 20 + 4000),
+                                              {{0, {255, 255, 255, 255}}, {160, {255, 220, 160, 255}}, {255, {90, 60, 120, 255}}})))
+      .Rect(-2000, -2000, kW * 20 + 4000, kH * 20 + 4000);
+  const uint16_t shadeShape = w.DefineShape(shade);
+  const uint16_t shadeClip = w.BeginSprite();
+  w.Place(1, shadeShape);
+  w.ShowFrame();
+  w.EndSprite();
+  for (int f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < kClips; ++i) {
+      PlaceSpec p;
+      p.depth = static_cast<uint16_t>(10 + i);
+      const double a = f * 2 * kPi / kFrames + i * 0.9;
+      const double cx = 1800 + (i % 5) * 3100.0, cy = 1800 + (i / 5) * 2800.0;
+      p.matrix = Matrix::Translate(cx + 900 * std::cos(a), cy + 700 * std::sin(a));
+      if (f == 0) {
+        p.charId = clips[static_cast<size_t>(i)];
+        glow.color = Hue(i * 0.11);
+        p.filters = std::vector<Filter>{glow, blur};
+      } else {
+        p.move = true;
+      }
+      w.Place(p);
+    }
+    PlaceSpec s;
+    s.depth = 50;
+    s.matrix = Matrix::Translate(600 * std::sin(f * 2 * kPi / kFrames), 0);
+    if (f == 0) {
+      s.charId = shadeClip;
+      s.blendMode = 3;  // multiply
+    } else {
+      s.move = true;
+    }
+    w.Place(s);
+    w.ShowFrame();
+  }
+  return w.Finish(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool effects = argc == 3 && std::string(argv[1]) == "--effects";
+  if (argc != 2 && !effects) {
+    std::fprintf(stderr, "usage: make_bench_movie [--effects] OUT.swf\n");
+    return 2;
+  }
+  const char* outName = argv[argc - 1];
+  std::vector<uint8_t> swf = effects ? EffectsScene() : VectorScene();
+  std::ofstream out(outName, std::ios::binary);
   out.write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
   if (!out) {
-    std::fprintf(stderr, "make_bench_movie: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "make_bench_movie: cannot write %s\n", outName);
     return 1;
   }
   return 0;

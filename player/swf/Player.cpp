@@ -73,6 +73,7 @@ bool Player::LoadBytes(const uint8_t* data, size_t size) {
   if (fscommand_) rt_->SetFsCommandSink(fscommand_);
   renderer_ = std::make_unique<Renderer>(movie_);
   renderer_->SetReuseFrames(reuse_);
+  rt_->qualityName = QualityName(quality_);
   status_.readyState = 4;
   sound_->SetMovie(movie_);
   sound_->SetGlobalControl(&rt_->globalSound);
@@ -185,6 +186,11 @@ void Player::Render(uint8_t* bgra, int width, int height, int stride) {
     return;
   }
   renderer_->Render(*rt_, bgra, width, height, stride);
+}
+
+void Player::SetQuality(Quality q) {
+  quality_ = q;
+  if (rt_) rt_->qualityName = QualityName(q);
 }
 
 void Player::SetFrameReuse(bool on) {

@@ -114,6 +114,8 @@ class Player {
   // copies the last picture instead of drawing it again (on by default; once a movie
   // stands still each frame costs a copy). Off: every Render draws the whole frame.
   void SetFrameReuse(bool on);
+  // Rendering quality, as Flash's _quality sets it (high by default).
+  void SetQuality(Quality q);
 
   // ---- mouse input, in buffer coordinates of the last Render / SetViewSize. Button
   // actions (press, release, roll over/out) run before these return.
@@ -202,6 +204,7 @@ class Player {
   std::filesystem::path storageDir_;      // where shared objects are kept
   bool loop_ = true;
   bool reuse_ = true;
+  Quality quality_ = Quality::kHigh;
   int viewW_ = 0, viewH_ = 0;
   int screenW_ = 0, screenH_ = 0;
 };

@@ -748,6 +748,65 @@ void MovieWriter::Place(uint16_t depth, uint16_t charId, const Matrix& m) {
   Place(p);
 }
 
+// Filter records as PlaceObject3 and DefineButton2 carry them (a bevel's highlight colour
+// first, as Flash writes it).
+static void WriteFilters(Bytes& b, const std::vector<Filter>& filters) {
+  auto fixed = [&](double v) { b.U32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536)))); };
+  auto fixed8 = [&](double v) { b.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 256)))); };
+  auto flags = [&](const Filter& f, bool onTop) {
+    uint8_t v = (f.inner ? 0x80 : 0) | (f.knockout ? 0x40 : 0) | (f.compositeSource ? 0x20 : 0);
+    v |= onTop ? (f.onTop ? 0x10 : 0) | (f.passes & 0x0f) : (f.passes & 0x1f);
+    b.U8(v);
+  };
+  b.U8(static_cast<uint32_t>(filters.size()));
+  for (const Filter& f : filters) {
+    b.U8(static_cast<uint8_t>(f.type));
+    switch (f.type) {
+      case FilterType::kDropShadow:
+        b.WriteRgba(f.color);
+        fixed(f.blurX); fixed(f.blurY); fixed(f.angle); fixed(f.distance); fixed8(f.strength);
+        flags(f, false);
+        break;
+      case FilterType::kBlur:
+        fixed(f.blurX); fixed(f.blurY);
+        b.U8(static_cast<uint32_t>((f.passes & 0x1f) << 3));
+        break;
+      case FilterType::kGlow:
+        b.WriteRgba(f.color);
+        fixed(f.blurX); fixed(f.blurY); fixed8(f.strength);
+        flags(f, false);
+        break;
+      case FilterType::kBevel:
+        b.WriteRgba(f.highlight);
+        b.WriteRgba(f.color);
+        fixed(f.blurX); fixed(f.blurY); fixed(f.angle); fixed(f.distance); fixed8(f.strength);
+        flags(f, true);
+        break;
+      case FilterType::kGradientGlow:
+      case FilterType::kGradientBevel:
+        b.U8(static_cast<uint32_t>(f.stops.size()));
+        for (const auto& s : f.stops) b.WriteRgba(s.color);
+        for (const auto& s : f.stops) b.U8(s.ratio);
+        fixed(f.blurX); fixed(f.blurY); fixed(f.angle); fixed(f.distance); fixed8(f.strength);
+        flags(f, true);
+        break;
+      case FilterType::kConvolution:
+        b.U8(f.matrixX);
+        b.U8(f.matrixY);
+        b.F32(f.divisor);
+        b.F32(f.bias);
+        for (float k : f.kernel) b.F32(k);
+        b.WriteRgba(f.color);
+        b.U8((f.clamp ? 0x02 : 0) | (f.preserveAlpha ? 0x01 : 0));
+        break;
+      case FilterType::kColorMatrix:
+        for (float k : f.matrix) b.F32(k);
+        break;
+      default: break;  // (no record: scripts only)
+    }
+  }
+}
+
 void MovieWriter::Place(const PlaceSpec& p) {
   Bytes b;
   if (p.version == 1) {
@@ -758,7 +817,7 @@ void MovieWriter::Place(const PlaceSpec& p) {
     Tag(4, b.Data());
     return;
   }
-  bool v3 = p.version >= 3 || p.blendMode;
+  bool v3 = p.version >= 3 || p.blendMode || p.filters || p.cacheAsBitmap || p.opaqueBackground;
   uint8_t f = 0;
   if (!p.clipEvents.empty()) f |= 0x80;
   if (p.clipDepth) f |= 0x40;
@@ -769,7 +828,10 @@ void MovieWriter::Place(const PlaceSpec& p) {
   if (p.charId) f |= 0x02;
   if (p.move) f |= 0x01;
   b.U8(f);
-  if (v3) b.U8(p.blendMode ? 0x02 : 0);
+  if (v3) {
+    b.U8((p.opaqueBackground ? 0x40 : 0) | (p.cacheAsBitmap ? 0x04 : 0) | (p.blendMode ? 0x02 : 0) |
+         (p.filters ? 0x01 : 0));
+  }
   b.U16(p.depth);
   if (p.charId) b.U16(*p.charId);
   if (p.matrix) b.WriteMatrix(*p.matrix);
@@ -777,7 +839,10 @@ void MovieWriter::Place(const PlaceSpec& p) {
   if (p.ratio) b.U16(*p.ratio);
   if (p.name) b.Str(*p.name);
   if (p.clipDepth) b.U16(*p.clipDepth);
+  if (v3 && p.filters) WriteFilters(b, *p.filters);
   if (v3 && p.blendMode) b.U8(*p.blendMode);
+  if (v3 && p.cacheAsBitmap) b.U8(*p.cacheAsBitmap ? 1 : 0);
+  if (v3 && p.opaqueBackground) b.WriteRgba(*p.opaqueBackground);
   if (!p.clipEvents.empty()) {
     bool wide = version_ >= 6;
     uint32_t all = 0;
@@ -792,6 +857,13 @@ void MovieWriter::Place(const PlaceSpec& p) {
     if (wide) b.U32(0); else b.U16(0);
   }
   Tag(v3 ? 70 : 26, b.Data());
+}
+
+void MovieWriter::DefineScalingGrid(uint16_t charId, const Rect& grid) {
+  Bytes b;
+  b.U16(charId);
+  b.WriteRect(grid);
+  Tag(78, b.Data());
 }
 
 void MovieWriter::Remove(uint16_t depth) {
@@ -842,11 +914,15 @@ void MovieWriter::EndSprite() {
 
 static void WriteButtonRecords(Bytes& b, const std::vector<ButtonRecordSpec>& recs, bool v2) {
   for (const auto& r : recs) {
-    b.U8(r.states & 0x0f);
+    b.U8((r.states & 0x0f) | (v2 && !r.filters.empty() ? 0x10 : 0) | (v2 && r.blendMode ? 0x20 : 0));
     b.U16(r.charId);
     b.U16(r.depth);
     b.WriteMatrix(r.matrix);
-    if (v2) b.WriteCxForm(r.cx, true);
+    if (v2) {
+      b.WriteCxForm(r.cx, true);
+      if (!r.filters.empty()) WriteFilters(b, r.filters);
+      if (r.blendMode) b.U8(r.blendMode);
+    }
   }
   b.U8(0);
 }

@@ -20,6 +20,8 @@
 namespace lumadex::swfwriter {
 
 using swf::CxForm;
+using swf::Filter;
+using swf::FilterType;
 using swf::FillStyle;
 using swf::GradientStop;
 using swf::LineStyle;
@@ -212,7 +214,10 @@ struct PlaceSpec {
   std::optional<uint16_t> ratio;
   std::optional<std::string> name;
   std::optional<uint16_t> clipDepth;
-  std::optional<uint8_t> blendMode;      // written as PlaceObject3
+  std::optional<uint8_t> blendMode;      // these four are written as PlaceObject3
+  std::optional<std::vector<Filter>> filters;
+  std::optional<bool> cacheAsBitmap;
+  std::optional<Rgba> opaqueBackground;
   int version = 2;                       // 1, 2 or 3 (PlaceObject, PlaceObject2, PlaceObject3)
   struct ClipEvent {
     uint32_t events;
@@ -227,6 +232,8 @@ struct ButtonRecordSpec {
   uint16_t depth = 1;
   Matrix matrix;
   CxForm cx;
+  std::vector<Filter> filters = {};      // DefineButton2 only
+  uint8_t blendMode = 0;
 };
 
 struct TextRecordSpec {
@@ -278,6 +285,7 @@ class MovieWriter {
   void Place(uint16_t depth, uint16_t charId, const Matrix& m = {});
   void Place(const PlaceSpec& p);
   void Remove(uint16_t depth);                 // RemoveObject2
+  void DefineScalingGrid(uint16_t charId, const Rect& grid);
   void RemoveV1(uint16_t charId, uint16_t depth);
   void FrameLabel(const std::string& name);
   void DoAction(const ActionWriter& a);

@@ -21,11 +21,21 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
+bool ParseQuality(const std::string& s, swf::Quality& q) {
+  if (s == "low") q = swf::Quality::kLow;
+  else if (s == "medium") q = swf::Quality::kMedium;
+  else if (s == "high") q = swf::Quality::kHigh;
+  else if (s == "best") q = swf::Quality::kBest;
+  else return false;
+  return true;
+}
+
 namespace {
 
 int RunRender(const Args& args) {
   std::string movie, out;
   int frame = 1, w = 0, h = 0;
+  swf::Quality quality = swf::Quality::kHigh;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* opt) -> const std::string* {
@@ -39,6 +49,9 @@ int RunRender(const Args& args) {
     } else if (a == "--size") {
       const std::string* v = value("--size");
       if (!v || !ParseSize(*v, w, h)) return Fail("render: --size needs WIDTHxHEIGHT, e.g. 800x600");
+    } else if (a == "--quality") {
+      const std::string* v = value("--quality");
+      if (!v || !ParseQuality(*v, quality)) return Fail("render: --quality needs low, medium, high or best");
     } else if (a == "-o") {
       const std::string* v = value("-o");
       if (!v) return Fail("render: -o needs a file name");
@@ -69,6 +82,7 @@ int RunRender(const Args& args) {
       h = std::max(1, static_cast<int>(h * k));
     }
   }
+  p.SetQuality(quality);
   for (int i = 1; i < frame; ++i) p.Tick();
   std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 4);
   p.Render(buf.data(), w, h, w * 4);
@@ -79,13 +93,15 @@ int RunRender(const Args& args) {
 }
 
 const CommandRegistrar kRender({"render", "draw one frame of a Flash movie into a PNG picture",
-                                "Usage: lumadex render MOVIE.swf [--frame N] [--size WxH] -o OUT.png\n"
+                                "Usage: lumadex render MOVIE.swf [--frame N] [--size WxH] [--quality Q] -o OUT.png\n"
                                 "Plays the movie with the built-in player and writes the stage after N frames\n"
                                 "(frame 1, the default, is the movie as it first appears) as a PNG picture.\n\n"
                                 "Options:\n"
                                 "  --frame N     the number of frames to play, from 1 (default 1)\n"
                                 "  --size WxH    picture size in pixels (default: the movie's stage size); the\n"
                                 "                stage is scaled to fit, the margins in the background colour\n"
+                                "  --quality Q   low (no anti-aliasing), medium, high (the default) or best,\n"
+                                "                as Flash's quality setting draws\n"
                                 "  -o OUT.png    the picture to write\n",
                                 RunRender});
 

@@ -5,6 +5,8 @@
 
 #include "player/swf/display/Runtime.h"
 #include "player/swf/sound/MovieSound.h"
+#include "player/swf/model/Morph.h"
+#include "player/swf/render/FlatShape.h"
 #include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
@@ -37,37 +39,19 @@ bool Runtime::ShapeHit(const Shape& s, const Matrix& m, double x, double y) cons
   Matrix inv = m.Inverse();
   double lx = x, ly = y;
   inv.Apply(lx, ly);
-  if (lx < s.bounds.xmin || lx > s.bounds.xmax || ly < s.bounds.ymin || ly > s.bounds.ymax) return false;
-  // Crossings of the boundary between filled and empty space (even-odd).
-  int crossings = 0;
-  bool anyFill = false;
-  auto seg = [&](double x0, double y0, double x1, double y1) {
-    if ((y0 > ly) != (y1 > ly)) {
-      double xc = x0 + (ly - y0) * (x1 - x0) / (y1 - y0);
-      if (xc > lx) ++crossings;
-    }
-  };
-  for (const auto& p : s.paths) {
-    if ((p.fill0 == 0) == (p.fill1 == 0)) continue;
-    anyFill = true;
-    for (const auto& e : p.edges) {
-      if (!e.curve) {
-        seg(e.x0, e.y0, e.x1, e.y1);
-        continue;
-      }
-      double px = e.x0, py = e.y0;
-      for (int k = 1; k <= 8; ++k) {
-        double t = k / 8.0, u = 1 - t;
-        double qx = u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1;
-        double qy = u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1;
-        seg(px, py, qx, qy);
-        px = qx;
-        py = qy;
-      }
-    }
-  }
-  // A shape of lines only is hit anywhere inside its bounds.
-  return anyFill ? (crossings & 1) != 0 : !s.lines.empty();
+  // (Strokes reach half their width past the bounds.)
+  const double scale = m.MeanScale();
+  const double grow = 10 / std::max(scale, 1e-9) + [&] {
+    double w = 0;
+    for (const auto& l : s.lines) w = std::max(w, l.width / 2.0);
+    return w;
+  }();
+  if (lx < s.bounds.xmin - grow || lx > s.bounds.xmax + grow || ly < s.bounds.ymin - grow || ly > s.bounds.ymax + grow)
+    return false;
+  // The polygons the renderer fills and strokes, flattened to a tenth of a stage pixel.
+  FlatShape flat;
+  FlattenShape(s, 2 / std::max(scale, 1e-9), flat);
+  return FlatShapeHit(s, flat, lx, ly, 10 / std::max(scale, 1e-9));
 }
 
 bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y, bool) const {
@@ -78,7 +62,7 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
   }
   switch (i.def->kind) {
     case CharKind::kShape: return ShapeHit(static_cast<const ShapeDef*>(i.def)->shape, world, x, y);
-    case CharKind::kMorph: return ShapeHit(static_cast<const MorphDef*>(i.def)->start, world, x, y);
+    case CharKind::kMorph: return ShapeHit(MorphShapeAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), world, x, y);
     case CharKind::kText:
     case CharKind::kEditText: {
       Rect b = i.def->kind == CharKind::kText ? static_cast<const TextDef*>(i.def)->bounds
@@ -188,6 +172,7 @@ void Runtime::SetButtonState(Instance& b, int state) {
     inst->place.charId = r->charId;
     inst->place.matrix = r->matrix;
     inst->place.cx = r->cx;
+    inst->place.effects = ButtonRecordEffects(*r);
     b.children[d] = inst;
     InitInstance(*inst, true);
   }

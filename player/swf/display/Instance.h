@@ -18,6 +18,7 @@ namespace lumadex::swf {
 
 class Runtime;
 class TextField;
+struct Image;
 
 // What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
 // these records and compares them with the live instances.
@@ -29,7 +30,7 @@ struct PlaceState {
   uint16_t ratio = 0;
   std::string name;
   int clipDepth = 0;                    // masks up to this depth (script depths); 0: no mask
-  uint8_t blendMode = 0;
+  DisplayEffects effects;               // filters, blend mode, caching, ...
   bool visible = true;
   std::vector<PlaceTag::ClipAction> clipActions;
 };
@@ -77,6 +78,9 @@ class Instance : public avm1::Object {
   std::string text;
   // Sound(clip): the volume and transform of the sounds this clip and those inside it play.
   SoundControl soundControl;
+  // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.
+  std::shared_ptr<Image> bitmap;
+  bool bitmapSmoothing = false;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it

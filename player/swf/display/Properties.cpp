@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "player/swf/display/Runtime.h"
+#include "player/swf/render/Bitmap.h"
 
 namespace lumadex::swf {
 
@@ -209,6 +210,8 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
         default: break;
       }
     }
+    if (cur->bitmap && cur->bitmap->width > 0)
+      ExtendRect(out, any, Rect{0, cur->bitmap->width * 20, 0, cur->bitmap->height * 20}, cm);
     for (const auto& [d, c] : cur->children)
       if (!c->removed) stack.push_back({c, cm * c->place.matrix});
   }

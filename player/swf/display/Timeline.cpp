@@ -36,7 +36,7 @@ void ApplyFields(PlaceState& s, const PlaceTag& p, bool keepTransform) {
   if (p.hasRatio) s.ratio = p.ratio;
   if (p.hasName) s.name = p.name;
   if (p.hasClipDepth) s.clipDepth = p.clipDepth + kTimelineDepthOffset;
-  if (p.hasBlend) s.blendMode = p.blendMode;
+  ApplyPlaceEffects(s.effects, p);
   if (p.hasVisible) s.visible = p.visible;
 }
 

@@ -16,28 +16,6 @@ constexpr int kMaxSpriteNesting = 8;
 // Cap for inflated CWS bodies: far above any real movie, low enough not to exhaust memory.
 constexpr size_t kMaxInflated = 256u << 20;
 
-uint32_t ReadFilters(Reader& r) {
-  uint32_t n = r.U8();
-  for (uint32_t i = 0; i < n && !r.Overrun(); ++i) {
-    uint8_t id = r.U8();
-    switch (id) {
-      case 0: r.Skip(23); break;                       // drop shadow
-      case 1: r.Skip(9); break;                        // blur
-      case 2: r.Skip(15); break;                       // glow
-      case 3: r.Skip(27); break;                       // bevel
-      case 4:                                          // gradient glow
-      case 7: { uint32_t c = r.U8(); r.Skip(5 * c + 19); break; }  // gradient bevel
-      case 5: {                                        // convolution
-        uint32_t mx = r.U8(), my = r.U8();
-        r.Skip(8 + 4 * mx * my + 4 + 1);
-        break;
-      }
-      case 6: r.Skip(80); break;                       // colour matrix
-      default: r.Skip(r.Left()); break;                // unknown: the rest is unreadable
-    }
-  }
-  return n;
-}
 
 void ReadClipActions(Reader& r, int version, PlaceTag& p) {
   r.U16();
@@ -196,6 +174,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       break;
     }
     case TagCode::kDefineButton: case TagCode::kDefineButton2: ParseButton(t, code == TagCode::kDefineButton2); break;
+    case TagCode::kDefineScalingGrid: ParseScalingGrid(t); break;
     case TagCode::kDefineButtonCxform: {
       uint16_t id = t.U16();
       auto it = m_.dictionary.find(id);
@@ -265,11 +244,14 @@ void Parser::ParsePlace(Reader& t, bool v3, Frame& frame) {
   if (p.hasRatio) p.ratio = t.U16();
   if (p.hasName) p.name = t.String();
   if (p.hasClipDepth) p.clipDepth = t.U16();
-  if (hasFilters) p.filterCount = ReadFilters(t);
+  p.hasFilters = hasFilters;
+  p.hasCache = hasCache;
+  p.hasOpaqueBackground = hasOpaqueBg;
+  if (hasFilters) ReadFilterList(t, p.filters);
   if (p.hasBlend) p.blendMode = t.U8();
-  if (hasCache) t.U8();
+  if (hasCache) p.cacheAsBitmap = t.U8() != 0;
   if (p.hasVisible) p.visible = t.U8() != 0;
-  if (hasOpaqueBg) t.U32();
+  if (hasOpaqueBg) p.opaqueBackground = t.ReadRgba();
   if (hasClipActions && !t.Overrun()) ReadClipActions(t, m_.version, p);
   frame.tags.push_back(std::move(c));
 }
@@ -294,7 +276,7 @@ void Parser::ParseButton(Reader& t, bool v2) {
     rec.matrix = t.ReadMatrix();
     if (v2) {
       rec.cx = t.ReadCxForm(true);
-      if (flags & 0x10) ReadFilters(t);
+      if (flags & 0x10) ReadFilterList(t, rec.filters);
       if (flags & 0x20) rec.blendMode = t.U8();
     }
     if (!t.Overrun()) b->records.push_back(rec);

@@ -46,6 +46,10 @@ class Parser {
   void ParseStreamHead(Reader& t, Timeline& tl);
   void ParseStreamBlock(Reader& t, Timeline& tl, Frame& frame);
   void ParseButtonSound(Reader& t);
+  // Display effects (ParseEffects.cpp). A filter list that cannot be read to its end
+  // keeps the filters before the fault and leaves the reader at the end.
+  static bool ReadFilterList(Reader& r, std::vector<Filter>& out);
+  void ParseScalingGrid(Reader& t);
   // Bitmaps (ParseBitmap.cpp).
   void ParseBitsJpeg(Reader& t, TagCode code);
   void ParseBitsLossless(Reader& t, TagCode code);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/swf/model/Sound.h"
+#include "player/swf/model/Effects.h"
 #include "player/swf/model/Types.h"
 
 namespace lumadex::swf {
@@ -101,12 +102,12 @@ struct MorphDef : Character {
 
 using ActionBlock = std::shared_ptr<const std::vector<uint8_t>>;
 
-// Filters are parsed so that their sizes are known; drawing them is not done yet.
 struct PlaceTag {
   uint16_t depth = 0;
   bool move = false;                 // PlaceObject2/3 "modify the object at depth"
   bool hasChar = false, hasMatrix = false, hasCx = false, hasRatio = false, hasName = false,
-       hasClipDepth = false, hasBlend = false, hasVisible = false;
+       hasClipDepth = false, hasBlend = false, hasVisible = false, hasFilters = false, hasCache = false,
+       hasOpaqueBackground = false;
   uint16_t charId = 0;
   Matrix matrix;
   CxForm cx;
@@ -115,7 +116,9 @@ struct PlaceTag {
   uint16_t clipDepth = 0;
   uint8_t blendMode = 0;
   bool visible = true;
-  uint32_t filterCount = 0;
+  std::vector<Filter> filters;
+  bool cacheAsBitmap = false;
+  Rgba opaqueBackground;
   // onClipEvent handlers: event flags and the action bytes.
   struct ClipAction {
     uint32_t events = 0;
@@ -158,6 +161,7 @@ struct ButtonRecord {
   Matrix matrix;
   CxForm cx;
   uint8_t blendMode = 0;
+  std::vector<Filter> filters;
 };
 
 struct ButtonCondAction {
@@ -302,6 +306,7 @@ class Movie {
   uint16_t ExportedId(const std::string& name) const;
   std::map<uint16_t, TagCount> tags;   // by tag code, every tag seen at any level
   std::map<SoundFormat, int> soundFormats;  // sounds and streams by codec, at any level
+  std::unordered_map<uint16_t, Rect> scalingGrids;  // DefineScalingGrid, by character
 
   const Character* Find(uint16_t id) const {
     auto it = dictionary.find(id);

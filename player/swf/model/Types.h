@@ -6,6 +6,10 @@
 
 namespace lumadex::swf {
 
+// Flash's rendering quality: low draws without anti-aliasing and smooths no bitmap,
+// medium anti-aliases with four samples a pixel, high and best fully (and smooth bitmaps).
+enum class Quality : uint8_t { kLow, kMedium, kHigh, kBest };
+
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
   bool operator==(const Rgba&) const = default;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,11 @@
 #include "player/swf/Png.h"
 
 namespace lumadex::swf {
+
+uint64_t NewImageSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
 
 namespace {
 

@@ -10,10 +10,14 @@
 
 namespace lumadex::swf {
 
+// A number no other image or version of an image had: caches of drawn pixels key on it.
+uint64_t NewImageSerial();
+
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> bgra;  // premultiplied, rows top-down, width * 4 bytes each
   bool opaque = true;
+  uint64_t serial = NewImageSerial();  // renewed whenever the pixels change
 };
 
 // Null when the data does not decode. `jpegTables` is the movie's JPEGTables tag.

@@ -13,8 +13,12 @@
 
 namespace lumadex::swf {
 
-struct FlatShape;
-struct Target;
+struct Compositor;
+struct CoverCache;
+class FillPainter;
+class FlatCache;
+class LayerCache;
+struct FilterScratch;
 
 class Renderer {
  public:
@@ -35,29 +39,29 @@ class Renderer {
   void SetReuseFrames(bool on) { reuse_ = on; }
 
  private:
-  struct Ctx;
-  void DrawList(Ctx& c, const Instance& clip, const Matrix& m, const CxForm& cx);
-  void DrawInstance(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
-  void DrawShape(Ctx& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  void DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx);
+  void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  // What the object itself draws, under its full matrix and colour transform.
+  void DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  // RenderLayer.cpp: an object with filters, a blend mode, bitmap caching or an opaque
+  // background, drawn on a layer of its own and composited.
+  void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
+  void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
+  // RenderBitmap.cpp: a bitmap a script attached.
+  void DrawBitmapData(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // Text (TextDraw.cpp): static text, text fields, and the primitives they draw with.
-  void DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx);
-  void DrawEditText(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
-  void DrawGlyph(Ctx& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx);
-  void FillPolygon(Ctx& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx);
-  // The clip box in buffer pixels (inclusive); Narrow intersects it with a box.
-  void GetClip(const Ctx& c, int box[4]) const;
-  static bool Masking(const Ctx& c);  // drawing a clip layer's coverage, not pixels
-  void SetClip(Ctx& c, const int box[4]);
+  void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
+  void DrawEditText(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawGlyph(Compositor& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx);
+  void FillPolygon(Compositor& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx);
   // System glyphs come and go with the glyph cache: the ones drawn are kept alive while
   // their flattened outlines are cached, so that no other shape ever takes their address.
   void PinGlyph(const Shape* s, std::shared_ptr<const void> keep);
   void UnpinGlyphs();
-  const FlatShape& Flatten(const Shape& s, double scale);
   // Replays the coverage of a shape's style drawn at the same place in the frame before,
   // or arranges for this drawing to be recorded; EndCoverage after painting.
-  void UseCoverage(Ctx& c, const Shape& s, int style, const Matrix& m);
-  void EndCoverage(Ctx& c);
-  void ForgetCoverage(const Shape* s);
+  void UseCoverage(Compositor& c, const Shape& s, int style, const Matrix& m);
+  void EndCoverage(Compositor& c);
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
@@ -66,27 +70,24 @@ class Renderer {
 
   std::shared_ptr<const Movie> movie_;
   uint64_t frame_ = 0;
-  struct FlatEntry;
-  std::unordered_map<const Shape*, std::vector<std::unique_ptr<FlatEntry>>> flat_;
+  std::unique_ptr<FlatCache> flat_;
   struct MorphEntry;
   std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
   std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
   std::vector<std::vector<uint8_t>> maskPool_;
   // The rasteriser and span buffers live across frames, so drawing allocates nothing.
-  std::unique_ptr<Ctx> ctx_;
-  struct Ramp;
-  std::unordered_map<const FillStyle*, std::unique_ptr<Ramp>> ramps_;
-  uint64_t rampSerial_ = 0;
+  std::unique_ptr<Compositor> ctx_;
+  std::unique_ptr<FillPainter> painter_;
   bool reuse_ = true;
   uint64_t lastSignature_ = 0;     // of the last frame drawn
   int lastW_ = 0, lastH_ = 0;
   bool kept_ = false;              // lastFrame_ holds that frame
   std::vector<uint8_t> lastFrame_;
-  // Bitmap fills that stay put are resampled once into device pixels and then copied.
-  struct SpanCache;
-  std::unordered_map<const FillStyle*, std::unique_ptr<SpanCache>> spanCache_;
-  struct CoverCache;
   std::unique_ptr<CoverCache> cover_;
+  std::unique_ptr<LayerCache> layers_;
+  std::unique_ptr<FilterScratch> filterScratch_;
+  std::vector<std::vector<uint32_t>> layerPool_;  // layers not kept, by nesting
+  int layerDepth_ = 0;
   struct Pin {
     std::shared_ptr<const void> keep;
     uint64_t lastUse = 0;

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/swf/render/Compositor.h"
+#include "player/swf/render/CoverCache.h"
+#include "player/swf/render/FlatShape.h"
+#include "player/swf/render/Paint.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/text/TextField.h"
 
@@ -17,7 +21,50 @@ Rgba ColorOf(uint32_t rgb) {
 
 }  // namespace
 
-void Renderer::DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
+// ------------------------------------------------------------------ primitives
+
+void Renderer::DrawGlyph(Compositor& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx) {
+  const Rgba* saved = c.colorOverride;
+  c.colorOverride = &color;
+  DrawShape(c, glyph, m, cx);
+  c.colorOverride = saved;
+}
+
+void Renderer::FillPolygon(Compositor& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx) {
+  if (points < 3 || c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
+  c.replay = nullptr;
+  c.record = nullptr;
+  c.ras.Reset();
+  for (int k = 0; k < points; ++k) {
+    double x = xy[2 * k], y = xy[2 * k + 1];
+    m.Apply(x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (k == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
+  }
+  c.PaintSolid(c.maskTarget ? 0xffffffffu : Premul(cx.Apply(color)));
+}
+
+void Renderer::PinGlyph(const Shape* s, std::shared_ptr<const void> keep) {
+  Pin& p = pinned_[s];
+  if (!p.keep) p.keep = std::move(keep);
+  p.lastUse = frame_;
+}
+
+void Renderer::UnpinGlyphs() {
+  for (auto it = pinned_.begin(); it != pinned_.end();) {
+    if (it->second.lastUse + 128 >= frame_) {
+      ++it;
+      continue;
+    }
+    flat_->Forget(it->first);
+    if (cover_) cover_->Forget(it->first);
+    it = pinned_.erase(it);
+  }
+}
+
+// ------------------------------------------------------------------ text
+
+void Renderer::DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
   Matrix base = m * t.matrix;
   for (const auto& rec : t.records) {
     const Character* fc = movie_->Find(rec.fontId);
@@ -35,7 +82,7 @@ void Renderer::DrawText(Ctx& c, const TextDef& t, const Matrix& m, const CxForm&
   }
 }
 
-void Renderer::DrawEditText(Ctx& c, const Instance& inst, const Matrix& m, const CxForm& cx) {
+void Renderer::DrawEditText(Compositor& c, const Instance& inst, const Matrix& m, const CxForm& cx) {
   TextField* f = inst.field.get();
   if (!f) return;
   const Rect b = f->Bounds();
@@ -43,11 +90,10 @@ void Renderer::DrawEditText(Ctx& c, const Instance& inst, const Matrix& m, const
   if (!(x1 > x0) || !(y1 > y0)) return;
   const double box[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
   // As a mask, a field is its glyphs only.
-  if (f->Background() && !Masking(c)) FillPolygon(c, box, 4, m, ColorOf(f->BackgroundColor()), cx);
+  if (f->Background() && !c.maskTarget) FillPolygon(c, box, 4, m, ColorOf(f->BackgroundColor()), cx);
 
   // The text is cut at the field's box (its device-pixel bounding box).
-  int saved[4];
-  GetClip(c, saved);
+  const int saved[4] = {c.cx1, c.cy1, c.cx2, c.cy2};
   double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
   for (int k = 0; k < 4; ++k) {
     double x = box[2 * k], y = box[2 * k + 1];
@@ -63,7 +109,7 @@ void Renderer::DrawEditText(Ctx& c, const Instance& inst, const Matrix& m, const
       std::min(saved[3], static_cast<int>(std::clamp(std::ceil(maxy), -1e9, 1e9)) - 1),
   };
   if (clip[0] <= clip[2] && clip[1] <= clip[3]) {
-    SetClip(c, clip);
+    c.SetClip(clip[0], clip[1], clip[2], clip[3]);
     const TextLayout& layout = f->Layout();
     const double ox = f->OriginX(), oy = f->OriginY();
     const double pixel = 1 / std::max(1e-9, m.MeanScale());  // one buffer pixel, in the field's twips
@@ -90,10 +136,10 @@ void Renderer::DrawEditText(Ctx& c, const Instance& inst, const Matrix& m, const
     };
     for (const LaidRun& r : layout.runs) drawRun(r);
     for (const auto& bullet : layout.bullets) drawRun(bullet.run);
-    SetClip(c, saved);
+    c.SetClip(saved[0], saved[1], saved[2], saved[3]);
   }
 
-  if (f->Border() && !Masking(c)) {
+  if (f->Border() && !c.maskTarget) {
     // A one-pixel frame along the box's edges, as Flash draws it: the right and bottom
     // lines lie just outside the box.
     const double px = 1 / std::max(1e-9, m.MeanScale());

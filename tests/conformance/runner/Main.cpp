@@ -29,6 +29,7 @@
 #include "player/swf/AudioRecorder.h"
 #include "player/swf/Clock.h"
 #include "player/swf/Player.h"
+#include "player/swf/model/Effects.h"
 #include "tests/conformance/runner/Judge.h"
 #include "tests/conformance/runner/Toml.h"
 #include "tools/headless/Headless.h"
@@ -151,7 +152,8 @@ Outcome RunCase(const Options& o, const Case& c) {
   player.SetClock(std::make_shared<swf::FixedClock>(kCaseNowMs, kCaseZoneOffsetMs));
   // The screen: the viewport a case asks for, in logical pixels (its scale factor is the
   // screen's pixels per logical pixel).
-  const TomlValue& viewport = toml.At("player_options.viewport_dimensions");
+  const TomlValue& options = toml.At("player_options");
+  const TomlValue& viewport = options.At("viewport_dimensions");
   if (viewport.Is(TomlValue::kTable)) {
     double scale = viewport.At("scale_factor").Number(1);
     if (scale <= 0) scale = 1;
@@ -170,12 +172,15 @@ Outcome RunCase(const Options& o, const Case& c) {
   // Cases played with sound mix each frame's time span, so that sounds end (and tell
   // their scripts) as the frames pass.
   std::unique_ptr<swf::AudioRecorder> audio;
-  if (toml.At("player_options").At("with_audio").Bool(false)) audio = std::make_unique<swf::AudioRecorder>(player);
+  if (options.At("with_audio").Bool(false)) audio = std::make_unique<swf::AudioRecorder>(player);
+  // The case's rendering quality, and the view it is drawn in when not the stage's size.
+  player.SetQuality(swf::QualityFromName(options.At("with_renderer").At("quality").String()));
+  const int viewW = static_cast<int>(viewport.At("width").Number(0)), viewH = static_cast<int>(viewport.At("height").Number(0));
   run.afterFrame = [&](int frame) {
     if (audio) audio->FrameRan();
     for (auto& s : shots) {
       if (s.frame != frame) continue;
-      int w = player.StageWidth(), h = player.StageHeight();
+      int w = viewW > 0 && viewH > 0 ? viewW : player.StageWidth(), h = viewW > 0 && viewH > 0 ? viewH : player.StageHeight();
       if (w <= 0 || h <= 0) continue;
       std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
       player.Render(bgra.data(), w, h, w * 4);

@@ -294,6 +294,45 @@ TEST(SwfActions, ButtonsShowStatesAndRunClickActions) {
   }
 }
 
+// A button is hit where its hit shape is drawn: inside a ring's band but not in its
+// hole, on an outline-only square's stroke but not in its empty middle.
+TEST(SwfActions, ButtonsAreHitWhereTheirHitShapeIsDrawn) {
+  MovieWriter w(8, 200, 100, 12);
+  ShapeBuilder ring;  // a 0..80 px square with a 20..60 px hole
+  ring.SetFill1(ring.AddFill(SolidFill(kRed))).Rect(0, 0, 1600, 1600);
+  ring.MoveTo(400, 400).LineTo(400, 1200).LineTo(1200, 1200).LineTo(1200, 400).LineTo(400, 400);
+  ShapeBuilder outline;  // 100..180 px, a 4 px stroke
+  outline.SetLine(outline.AddLine(Line(80, kBlue))).Rect(2000, 0, 1600, 1600);
+  const uint16_t ringId = w.DefineShape(ring), outlineId = w.DefineShape(outline);
+  ActionWriter onPress;
+  onPress.TraceString("hit");
+  for (uint16_t id : {ringId, outlineId}) {
+    const uint16_t b = w.DefineButton2({{0x0f, id, 1, {}, {}}}, {{0x0400, onPress.Finish()}});
+    w.Place(id, b);
+  }
+  w.DoAction(ActionWriter().Stop());
+  w.ShowFrame();
+  auto swf = w.Finish();
+  struct Case {
+    int x, y;
+    bool hit;
+  } cases[] = {{10, 10, true}, {40, 40, false}, {70, 40, true},     // the ring
+               {101, 40, true}, {140, 40, false}, {140, 79, true},  // the outline
+               {90, 40, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
+    std::vector<std::string> out;
+    Player p;
+    p.SetTraceSink([&](const std::string& s) { out.push_back(s); });
+    LoadInto(p, swf);
+    p.SetViewSize(200, 100);
+    p.MouseMove(c.x, c.y);
+    p.MouseDown(c.x, c.y);
+    p.MouseUp(c.x, c.y);
+    EXPECT_EQ(out.size(), c.hit ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace lumadex::swf::test
 

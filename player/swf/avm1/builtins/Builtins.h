@@ -5,6 +5,7 @@
 
 #include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/avm1/Vm.h"
+#include "player/swf/model/Types.h"
 
 namespace lumadex::swf::avm1 {
 
@@ -23,6 +24,9 @@ void InstallGlobals(Vm& vm);
 void InstallError(Vm& vm);
 void InstallAsBroadcaster(Vm& vm);
 void InstallMovieClip(Vm& vm);
+void InstallMovieClipEffects(Vm& vm);  // blendMode, cacheAsBitmap, opaqueBackground
+void InstallGeom(Vm& vm);              // flash.geom: Point, Rectangle, ColorTransform
+void InstallBitmapData(Vm& vm);        // flash.display.BitmapData, MovieClip.attachBitmap
 void InstallButton(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallKey(Vm& vm);
@@ -59,5 +63,11 @@ inline ArrayObject* AsArray(const Value& v) { return ThisAs<ArrayObject>(v, Obje
 int32_t IntArg(Vm& vm, const Value& v);
 // Makes a prototype object for a class and registers it in the realm under `name`.
 Object* NewProto(Vm& vm, std::string_view name, Object* parent = nullptr);
+// The package object flash.`name` (made on first use), where flash.* classes live.
+Object* FlashPackage(Vm& vm, std::string_view name);
+// A ColorTransform-like object's eight fields (identity for a non-object).
+CxForm ColorTransformOf(Vm& vm, const Value& v);
+// A new flash.geom.Rectangle.
+Value NewRectangle(Vm& vm, double x, double y, double w, double h);
 
 }  // namespace lumadex::swf::avm1

@@ -31,6 +31,9 @@ void InstallBuiltins(Vm& vm) {
   InstallError(vm);
   InstallAsBroadcaster(vm);
   InstallMovieClip(vm);
+  InstallMovieClipEffects(vm);
+  InstallGeom(vm);
+  InstallBitmapData(vm);
   InstallButton(vm);
   InstallTextField(vm);
   InstallKey(vm);

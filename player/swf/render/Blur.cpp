@@ -1,0 +1,152 @@
+#include "player/swf/render/Blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumadex::swf {
+
+namespace {
+
+// Boxes wider than this are as good as flat over anything drawn; it also keeps sums of
+// bytes far inside int32 and float precision.
+constexpr float kMaxSize = 4096;
+
+// sum * full + ends * edge, rounded, at most 255: the one formula every path uses.
+inline uint8_t BoxOut(int32_t sum, int32_t ends, float full, float edge) {
+  const float v = static_cast<float>(sum) * full + static_cast<float>(ends) * edge + 0.5f;
+  const int r = static_cast<int>(v);
+  return static_cast<uint8_t>(r > 255 ? 255 : r);
+}
+
+// Columns: every byte of a row is its own column; `n` bytes per row.
+void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKernel& k, uint8_t outside,
+                std::vector<uint8_t>& edgeRow, std::vector<int32_t>& sums) {
+  const int m = k.reach;
+  edgeRow.assign(n, outside);
+  auto row = [&](int y) { return y < 0 || y >= h ? edgeRow.data() : src + static_cast<size_t>(y) * n; };
+  sums.assign(n, static_cast<int32_t>(m) * outside);
+  for (int y = 0; y <= m; ++y) {
+    const uint8_t* r = row(y);
+    for (size_t j = 0; j < n; ++j) sums[j] += r[j];
+  }
+  int32_t* s = sums.data();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *e0 = row(y - m - 1), *e1 = row(y + m + 1), *add = row(y + m + 1), *sub = row(y - m);
+    uint8_t* d = dst + static_cast<size_t>(y) * n;
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 full = _mm_set1_ps(k.full), edge = _mm_set1_ps(k.edge), half = _mm_set1_ps(0.5f);
+    for (; j + 16 <= n; j += 16) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j));
+      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + j));
+      const __m128i ve0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e0 + j));
+      const __m128i ve1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e1 + j));
+      const __m128i ends[2] = {_mm_add_epi16(_mm_unpacklo_epi8(ve0, zero), _mm_unpacklo_epi8(ve1, zero)),
+                               _mm_add_epi16(_mm_unpackhi_epi8(ve0, zero), _mm_unpackhi_epi8(ve1, zero))};
+      const __m128i diff[2] = {_mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vs, zero)),
+                               _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vs, zero))};
+      __m128i out16[2];
+      for (int half8 = 0; half8 < 2; ++half8) {
+        __m128i r[2];
+        for (int q = 0; q < 2; ++q) {
+          __m128i* sp = reinterpret_cast<__m128i*>(s + j + half8 * 8 + q * 4);
+          const __m128i sum = _mm_loadu_si128(sp);
+          const __m128i e = q ? _mm_unpackhi_epi16(ends[half8], zero) : _mm_unpacklo_epi16(ends[half8], zero);
+          const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), full), _mm_mul_ps(_mm_cvtepi32_ps(e), edge)), half);
+          r[q] = _mm_cvttps_epi32(v);
+          const __m128i dv = diff[half8];
+          const __m128i sign = _mm_srai_epi16(dv, 15);
+          const __m128i d32 = q ? _mm_unpackhi_epi16(dv, sign) : _mm_unpacklo_epi16(dv, sign);
+          _mm_storeu_si128(sp, _mm_add_epi32(sum, d32));
+        }
+        out16[half8] = _mm_packs_epi32(r[0], r[1]);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_packus_epi16(out16[0], out16[1]));
+    }
+#endif
+    for (; j < n; ++j) {
+      d[j] = BoxOut(s[j], e0[j] + e1[j], k.full, k.edge);
+      s[j] += add[j] - sub[j];
+    }
+  }
+}
+
+// Transposes `h` rows of `w` elements of `size` bytes (1 or 4) from `src` into `dst`,
+// which gets `w` rows of `h` elements. Blocks keep both sides in cache.
+void Transpose(const uint8_t* src, uint8_t* dst, int w, int h, int size) {
+  constexpr int kBlock = 32;
+  for (int by = 0; by < h; by += kBlock)
+    for (int bx = 0; bx < w; bx += kBlock) {
+      const int ye = std::min(h, by + kBlock), xe = std::min(w, bx + kBlock);
+      if (size == 1) {
+        for (int y = by; y < ye; ++y)
+          for (int x = bx; x < xe; ++x) dst[static_cast<size_t>(x) * h + y] = src[static_cast<size_t>(y) * w + x];
+      } else {
+        const uint32_t* s32 = reinterpret_cast<const uint32_t*>(src);
+        uint32_t* d32 = reinterpret_cast<uint32_t*>(dst);
+        for (int y = by; y < ye; ++y)
+          for (int x = bx; x < xe; ++x) d32[static_cast<size_t>(x) * h + y] = s32[static_cast<size_t>(y) * w + x];
+      }
+    }
+}
+
+// All passes along rows, then all along columns (box blurs commute). Rows are blurred as
+// the columns of the transposed picture, so every pass runs sixteen bytes at a time.
+void Blur(uint8_t* data, int w, int h, int ch, float sizeX, float sizeY, int passes, uint8_t outside, BlurScratch& sc) {
+  if (w <= 0 || h <= 0 || passes <= 0) return;
+  const BoxKernel kx = BoxFor(sizeX), ky = BoxFor(sizeY);
+  if (!kx.active && !ky.active) return;
+  const size_t bytes = static_cast<size_t>(w) * h * ch;
+  sc.image.resize(bytes);
+  sc.line.resize(bytes);
+  // `passes` column passes over `rows` rows of `n` bytes, starting and ending in `a`.
+  auto columns = [&](uint8_t* a, uint8_t* b, size_t n, int rows, const BoxKernel& k) {
+    for (int p = 0; p < passes; ++p) {
+      ColumnPass(a, b, n, rows, k, outside, sc.bytes, sc.sums);
+      std::swap(a, b);
+    }
+    if (passes % 2) std::memcpy(b, a, n * static_cast<size_t>(rows));
+  };
+  if (kx.active) {
+    Transpose(data, sc.image.data(), w, h, ch);
+    columns(sc.image.data(), sc.line.data(), static_cast<size_t>(h) * ch, w, kx);
+    Transpose(sc.image.data(), data, h, w, ch);
+  }
+  if (ky.active) columns(data, sc.image.data(), static_cast<size_t>(w) * ch, h, ky);
+}
+
+}  // namespace
+
+BoxKernel BoxFor(float size) {
+  BoxKernel k;
+  if (!(size > 1)) return k;
+  size = std::min(size, kMaxSize);
+  k.active = true;
+  k.reach = static_cast<int>(std::floor((size - 1) / 2));
+  const float frac = (size - static_cast<float>(2 * k.reach + 1)) / 2;
+  k.full = 1 / size;
+  k.edge = frac / size;
+  return k;
+}
+
+int BlurReach(float size, int passes) {
+  const BoxKernel k = BoxFor(size);
+  if (!k.active || passes <= 0) return 0;
+  return passes * (k.reach + (k.edge > 0 ? 1 : 0));
+}
+
+void BlurPixels(uint32_t* px, int w, int h, float sizeX, float sizeY, int passes, BlurScratch& scratch) {
+  Blur(reinterpret_cast<uint8_t*>(px), w, h, 4, sizeX, sizeY, passes, 0, scratch);
+}
+
+void BlurPlane(uint8_t* p, int w, int h, float sizeX, float sizeY, int passes, uint8_t outside, BlurScratch& scratch) {
+  Blur(p, w, h, 1, sizeX, sizeY, passes, outside, scratch);
+}
+
+}  // namespace lumadex::swf

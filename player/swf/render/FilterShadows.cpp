@@ -1,0 +1,112 @@
+// The filters made from the object's blurred alpha: drop shadow and glow (the blurred
+// alpha, offset, in one colour), bevel (the difference of two copies offset against each
+// other: highlight towards the light, shadow away from it), and their gradient forms,
+// which look the value up in a 256-colour ramp. Each lies behind the object (outer),
+// inside it (inner) or over it (full bevels); knockout cuts the object out of the result
+// and a hidden object (no composite source) leaves the effect alone.
+#include <algorithm>
+
+#include "player/swf/render/Blend.h"
+#include "player/swf/render/Filters.h"
+#include "player/swf/render/Paint.h"
+
+namespace lumadex::swf {
+
+namespace {
+
+enum class Placement { kOuter, kInner, kFull };
+
+void BuildFilterRamp(const Filter& f, GradientRamp& ramp) {
+  FillStyle fs;
+  fs.type = FillStyle::kLinear;
+  for (const FilterStop& s : f.stops) fs.stops.push_back({s.ratio, s.color});
+  BuildRamp(fs, CxForm{}, ramp);
+}
+
+inline uint32_t Strengthen(int v, float strength) {
+  const float s = static_cast<float>(v) * strength + 0.5f;
+  return s >= 255 ? 255u : static_cast<uint32_t>(s);
+}
+
+}  // namespace
+
+void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, FilterScratch& sc) {
+  const Filter& f = *d.f;
+  const bool bevel = f.type == FilterType::kBevel || f.type == FilterType::kGradientBevel;
+  const bool gradient = f.type == FilterType::kGradientGlow || f.type == FilterType::kGradientBevel;
+  const Placement place = bevel && f.onTop ? Placement::kFull : f.inner ? Placement::kInner : Placement::kOuter;
+  // An inner shadow or glow is the blur of what lies outside the object.
+  const bool invert = place == Placement::kInner && !bevel;
+  const uint8_t outside = invert ? 255 : 0;
+  const size_t n = static_cast<size_t>(w) * h;
+  sc.plane.resize(n);
+  uint8_t* plane = sc.plane.data();
+  for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(invert ? 255 - (px[i] >> 24) : px[i] >> 24);
+  BlurPlane(plane, w, h, d.blurX, d.blurY, d.passes, outside, sc.blur);
+
+  GradientRamp ramp;
+  if (gradient) BuildFilterRamp(f, ramp);
+  const uint32_t color = Premul(f.color), highlight = Premul(f.highlight);
+  const bool keepObject = f.compositeSource && !f.knockout;
+  // Strength, then colour, by table: the effect of a blurred alpha value.
+  uint8_t strong[256];
+  for (int v = 0; v < 256; ++v) strong[v] = static_cast<uint8_t>(Strengthen(v, d.strength));
+  uint32_t tint[256];
+  for (int v = 0; v < 256; ++v) tint[v] = gradient ? ramp.lut[strong[v]] : ScalePixel(color, strong[v]);
+  auto at = [&](int x, int y) -> int {
+    return x < 0 || y < 0 || x >= w || y >= h ? outside : plane[static_cast<size_t>(y) * w + x];
+  };
+  sc.pixels.resize(static_cast<size_t>(w));
+  uint32_t* effect = sc.pixels.data();
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = px + static_cast<size_t>(y) * w;
+    if (bevel) {
+      for (int x = 0; x < w; ++x) {
+        const int diff = at(x + d.dx, y + d.dy) - at(x - d.dx, y - d.dy);  // > 0 towards the light
+        if (gradient) {
+          const float idx = 128 - static_cast<float>(diff) * d.strength * (128.0f / 255.0f);
+          effect[x] = ramp.lut[idx <= 0 ? 0 : idx >= 255 ? 255 : static_cast<int>(idx + 0.5f)];
+        } else {
+          effect[x] = diff > 0 ? ScalePixel(highlight, Strengthen(diff, d.strength))
+                               : ScalePixel(color, Strengthen(-diff, d.strength));
+        }
+      }
+    } else {
+      // The blurred alpha, offset: outside the plane on the left and right, `outside`.
+      const int sy = y - d.dy;
+      const int x0 = std::clamp(d.dx, 0, w), x1 = std::clamp(w + d.dx, 0, w);
+      std::fill(effect, effect + x0, tint[outside]);
+      std::fill(effect + x1, effect + w, tint[outside]);
+      if (sy < 0 || sy >= h) {
+        std::fill(effect + x0, effect + x1, tint[outside]);
+      } else {
+        const uint8_t* src = plane + static_cast<size_t>(sy) * w + (x0 - d.dx);
+        for (int x = x0; x < x1; ++x) effect[x] = tint[src[x - x0]];
+      }
+    }
+    switch (place) {
+      case Placement::kOuter:
+        if (f.knockout) {
+          for (int x = 0; x < w; ++x) row[x] = ScalePixel(effect[x], 255 - (row[x] >> 24));
+        } else if (f.compositeSource) {
+          BlendPixels(effect, row, nullptr, 255, static_cast<unsigned>(w));  // the object over its effect
+          std::copy(effect, effect + w, row);
+        } else {
+          std::copy(effect, effect + w, row);
+        }
+        break;
+      case Placement::kInner:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t m = ScalePixel(effect[x], row[x] >> 24);
+          row[x] = keepObject ? OverPixel(row[x], m, 255) : m;
+        }
+        break;
+      case Placement::kFull:
+        if (keepObject) BlendPixels(row, effect, nullptr, 255, static_cast<unsigned>(w));  // the effect over it
+        else std::copy(effect, effect + w, row);
+        break;
+    }
+  }
+}
+
+}  // namespace lumadex::swf
