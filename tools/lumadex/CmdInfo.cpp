@@ -8,6 +8,7 @@
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
 #include "tools/lumadex/Command.h"
+#include "tools/lumadex/MovieInfo.h"
 
 namespace lumadex {
 namespace {
@@ -33,11 +34,7 @@ int RunInfo(const Args& args) {
     std::printf("  %3u %-30s %6d%s\n", code, *name ? name : "(unknown)", t.seen, t.supported ? "" : "  not supported");
   }
   std::string missing;
-  for (const auto& [code, t] : m->tags) {
-    if (t.supported) continue;
-    const char* name = swf::TagName(code);
-    missing += (missing.empty() ? "" : ", ") + (*name ? std::string(name) : "tag " + std::to_string(code));
-  }
+  for (const std::string& name : UnsupportedTags(*m)) missing += (missing.empty() ? "" : ", ") + name;
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
   return 0;
 }

@@ -1,0 +1,17 @@
+#include "tools/lumadex/MovieInfo.h"
+
+#include "player/swf/format/TagCode.h"
+
+namespace lumadex {
+
+std::vector<std::string> UnsupportedTags(const swf::Movie& movie) {
+  std::vector<std::string> out;
+  for (const auto& [code, t] : movie.tags) {
+    if (t.supported) continue;
+    const char* name = swf::TagName(code);
+    out.push_back(*name ? std::string(name) : "tag " + std::to_string(code));
+  }
+  return out;
+}
+
+}  // namespace lumadex
