@@ -146,6 +146,14 @@ void Previews::SetPicture(int number, const std::vector<std::uint8_t>& bytes) {
   if (payload::DecodePicture(bytes, jpeg, pic, why) && !pic.Frames.empty()) slot = std::move(pic);
 }
 
+std::optional<Previews::Place> Previews::PicturePlace(int number) const {
+  const auto& pic = pictures_[number == 1 ? 0 : 1];
+  if (!pic) return std::nullopt;
+  const payload::TPicturePlace at =
+      payload::PlacePicture(number, payload::kGPanel1Width, payload::kGPanel1Height, pic->Width, pic->Height);
+  return Place{at.Left, at.Top, pic->Width, pic->Height};
+}
+
 std::vector<std::uint8_t> Previews::SettingsPage() {
   Pixels panel;
   panel.Resize(kSettingsWidth, kSettingsHeight);
@@ -156,9 +164,9 @@ std::vector<std::uint8_t> Previews::SettingsPage() {
   PaintGradient(page, 0, 0, page.width, page.height, kMoneyGreen, kWhite);
   for (int number : {1, 2}) {
     const auto& pic = pictures_[number - 1];
-    if (!pic) continue;
-    const payload::TPicturePlace at = payload::PlacePicture(number, page.width, page.height, pic->Width, pic->Height);
-    page.Blend(at.Left, at.Top, pic->Width, pic->Height, pic->Frames.front().Rgba.data());
+    const auto at = PicturePlace(number);
+    if (!pic || !at) continue;
+    page.Blend(at->left, at->top, pic->Width, pic->Height, pic->Frames.front().Rgba.data());
   }
   panel.Blend(kPageLeft, kPageTop, page.width, page.height, page.rgba.data());
   return EncodePixels(panel);

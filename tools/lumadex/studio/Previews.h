@@ -73,6 +73,12 @@ class Previews {
   // Pictures 1 and 2 (bytes of a JPEG or GIF the build accepted); empty bytes clear.
   void SetPicture(int number, const std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> SettingsPage();
+  // Where picture 1 or 2 lands on the settings page (page coordinates) and its size;
+  // nullopt without that picture.
+  struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  std::optional<Place> PicturePlace(int number) const;
 
   void SetCredits(std::vector<std::string> gbkLines) { credits_.SetLines(std::move(gbkLines)); }
   void SetTicker(std::vector<std::string> gbkLines) { ticker_.SetLines(std::move(gbkLines)); }

@@ -195,6 +195,12 @@ json Session::State() {
              {"frames", facts->frames},       {"version", facts->version}, {"background", facts->background},
              {"refused", facts->refused},     {"refusal", facts->refusal}, {"unsupported", facts->unsupported}};
   }
+  json pictures = json::object();
+  for (int number : {1, 2}) {
+    if (auto at = previews_.PicturePlace(number))
+      pictures["image" + std::to_string(number)] = {
+          {"left", at->left}, {"top", at->top}, {"width", at->width}, {"height", at->height}};
+  }
   json build = {{"state", job_.state}, {"arch", job_.arch}, {"done", job_.done.load()}, {"total", job_.total.load()}};
   if (!job_.error.empty()) build["error"] = job_.error;
   if (job_.state == "done") build["fileName"] = job_.fileName;
@@ -202,6 +208,7 @@ json Session::State() {
           {"fields", fields_},
           {"fieldErrors", fieldErrors_},
           {"movie", movie},
+          {"pictures", pictures},
           {"sizes", sizes_},
           {"canBuild", buildError_.empty()},
           {"buildError", buildError_},

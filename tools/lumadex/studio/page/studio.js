@@ -46,6 +46,22 @@ function render(s) {
   else if (!s.canBuild) { msg.textContent = s.buildError; msg.className = 'message'; }
   else if (typeof size === 'string') { msg.textContent = size; msg.className = 'message bad'; }
   else if (s.build.state !== 'running') { msg.textContent = ''; }
+  // The pictures show their hints and open their links as in the saver's dialog.
+  for (const [slot, hint, url] of [['image1', 'hint1', 'url1'], ['image2', 'hint2', 'url2']]) {
+    const a = $(`#picture-${slot}`);
+    const at = s.pictures[slot];
+    a.hidden = !at;
+    if (!at) continue;
+    a.style.left = `${at.left}px`;
+    a.style.top = `${at.top}px`;
+    a.style.width = `${Math.min(at.width, 472 - at.left)}px`;
+    a.style.height = `${Math.min(at.height, 412 - at.top)}px`;
+    a.title = s.fields[hint];
+    const link = s.fields[url];
+    if (link) a.href = link.startsWith('http') ? link : `mailto:${link}`;
+    else a.removeAttribute('href');
+  }
+  $('#credits-default').hidden = !!(s.files.credits && s.files.credits.present);
   if (movieChanged) movieReset();
   if (filesChanged) {
     settingsVersion++;
