@@ -142,6 +142,16 @@ struct Server::Impl {
       SendJson(res, session.State());
     });
 
+    // An empty file comes without a body, so it never reaches the streaming route.
+    http.Put(R"(/api/file/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string slot = req.matches[1];
+      if (!IsFileSlot(slot)) return SendError(res, 404, "no such file field");
+      const fs::path path = session.UploadPath(slot);
+      std::ofstream(path, std::ios::binary).write(req.body.data(), static_cast<std::streamsize>(req.body.size()));
+      session.AcceptFile(slot, path, req.get_param_value("name"));
+      SendJson(res, session.State());
+    });
+
     http.Delete(R"(/api/file/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
       session.RemoveFile(req.matches[1]);
       SendJson(res, session.State());
