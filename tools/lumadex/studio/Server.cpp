@@ -98,6 +98,16 @@ struct Server::Impl {
   void Routes() {
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return Guard(req, res); });
     http.set_payload_max_length(payload::kMaxEntrySize);
+    // The port is this studio's alone: the library's default would let a second listener
+    // share it (SO_REUSEPORT), and the requests would then go to either.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+#ifdef _WIN32
+      setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
+#else
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+#endif
+    });
 
     for (const PageAsset& a : PageAssets()) {
       const std::string path = a.name == "index.html" ? "/" : "/" + std::string(a.name);
