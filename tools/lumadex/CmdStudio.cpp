@@ -19,6 +19,7 @@ extern char** environ;
 #endif
 
 #include "base/Text.h"
+#include "payload/FileIo.h"
 #include "player/fonts/SystemFonts.h"
 #include "tools/lumadex/Command.h"
 #include "tools/lumadex/Options.h"
@@ -92,7 +93,7 @@ bool MakeFolder(fs::path& folder, std::string& error) {
       return true;
     }
   }
-  error = "cannot create a folder in " + base.string();
+  error = "cannot create a folder in " + payload::PathText(base);
   return false;
 }
 
