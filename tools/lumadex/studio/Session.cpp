@@ -167,6 +167,7 @@ bool Session::MakeSources(build::Sources& src, std::string& error) {
 }
 
 void Session::Recompute() {
+  ++version_;
   sizes_ = json::object();
   buildError_.clear();
   build::Sources src;
@@ -213,7 +214,8 @@ json Session::State() {
           {"canBuild", buildError_.empty()},
           {"buildError", buildError_},
           {"build", build},
-          {"saverName", SaverFileName(fields_["title"])}};
+          {"saverName", SaverFileName(fields_["title"])},
+          {"version", version_}};
 }
 
 std::vector<std::uint8_t> Session::MovieFrame(int frame, int width, int height, int& shown) {
@@ -250,6 +252,7 @@ bool Session::StartBuild(const std::string& arch, std::string& error) {
   // The previous build's thread has set its outcome already and only has to end; the
   // state says "running" first so that no second build starts meanwhile.
   job_.state = "running";
+  ++version_;
   lock.unlock();
   JoinBuild();
   lock.lock();
@@ -266,6 +269,7 @@ bool Session::StartBuild(const std::string& arch, std::string& error) {
     std::lock_guard done(mutex_);
     job_.state = ok ? "done" : "failed";
     job_.error = err;
+    ++version_;
   });
   return true;
 }

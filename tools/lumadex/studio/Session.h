@@ -81,6 +81,7 @@ class Session {
   std::mutex mutex_;
   fs::path folder_;
   std::uint64_t uploads_ = 0;
+  std::uint64_t version_ = 0;  // counts the changes of the choices and of the build's state
   std::map<std::string, FileChoice> files_;
   std::map<std::string, std::string> fields_, fieldErrors_;
   Previews previews_;

@@ -25,6 +25,9 @@ async function api(method, path, body) {
 // ------------------------------------------------------------------ the state
 
 function render(s) {
+  // Answers may arrive out of order (uploads run side by side): an older state never
+  // replaces a newer one.
+  if (state && s.version < state.version) return;
   const movieChanged = JSON.stringify(s.movie) !== JSON.stringify(state && state.movie);
   const filesChanged = JSON.stringify(s.files) !== JSON.stringify(state && state.files);
   state = s;
@@ -149,7 +152,7 @@ $('#arch64').addEventListener('change', () => state && render(state));
 
 // ------------------------------------------------------------------ the movie
 
-const movie = { generation: 0, frame: 1, playing: true, busy: false, timer: 0, url: '' };
+const movie = { generation: 0, frame: 1, playing: true, busy: false, pending: false, timer: 0, url: '' };
 
 function movieReset() {
   movie.generation++;
@@ -191,12 +194,19 @@ async function movieShow(generation) {
 }
 
 async function movieNext() {
+  // One frame at a time: a request made meanwhile (a new movie, a step) runs when the
+  // frame under way has come.
+  if (movie.busy) { movie.pending = true; return; }
   const generation = movie.generation;
-  if (movie.busy) return;
   movie.busy = true;
   const started = performance.now();
   try { await movieShow(generation); } catch (e) { $('#movie-status').textContent = 'the preview stopped: ' + e.message; }
   movie.busy = false;
+  if (movie.pending) {
+    movie.pending = false;
+    movieNext();
+    return;
+  }
   if (generation !== movie.generation || !movie.playing) return;
   movie.frame++;
   const rate = state.movie && state.movie.frameRate > 0 ? state.movie.frameRate : 12;
