@@ -64,6 +64,25 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
   set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LUMADEX_JSON_INCLUDE}")
 endif()
 
+# HTTP server of the studio: Debian's compiled cpp-httplib natively (with the options its
+# package was built with); the cross builds use the library's single header from the same
+# Debian source, which the setup copies into the dependency prefix.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LUMADEX_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(lumadex_httplib INTERFACE)
+  target_link_libraries(lumadex_httplib INTERFACE PkgConfig::LUMADEX_HTTPLIB)
+else()
+  find_path(LUMADEX_HTTPLIB_INCLUDE httplib.h REQUIRED)
+  find_package(Threads REQUIRED)
+  add_library(lumadex_httplib INTERFACE)
+  target_include_directories(lumadex_httplib SYSTEM INTERFACE "${LUMADEX_HTTPLIB_INCLUDE}")
+  target_link_libraries(lumadex_httplib INTERFACE Threads::Threads)
+  if(WIN32)
+    target_link_libraries(lumadex_httplib INTERFACE ws2_32)  # a system DLL
+  endif()
+endif()
+
 if(WIN32)
   find_package(GTest CONFIG QUIET)
 endif()

@@ -9,6 +9,7 @@
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
 #include "tools/lumadex/Command.h"
+#include "tools/lumadex/MovieInfo.h"
 
 namespace lumadex {
 namespace {
@@ -59,14 +60,7 @@ int RunInfo(const Args& args) {
                   swf::SoundFormatSupported(format) ? "" : "  not supported (silent)");
   }
   std::string missing;
-  for (const auto& [code, t] : m->tags) {
-    if (t.supported) continue;
-    const char* name = swf::TagName(code);
-    missing += (missing.empty() ? "" : ", ") + (*name ? std::string(name) : "tag " + std::to_string(code));
-  }
-  for (const auto& [format, count] : m->soundFormats)
-    if (!swf::SoundFormatSupported(format))
-      missing += (missing.empty() ? "" : ", ") + std::string(swf::SoundFormatName(format)) + " sound";
+  for (const std::string& name : UnsupportedTags(*m)) missing += (missing.empty() ? "" : ", ") + name;
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
   PrintMissingCalls(*m);
   return 0;

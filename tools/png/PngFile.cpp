@@ -19,8 +19,7 @@ bool ReadPngFile(const std::string& path, RgbaImage& out, std::string* error) {
   return swf::DecodePng(bytes.data(), bytes.size(), out, error);
 }
 
-bool WritePngFile(const std::string& path, int width, int height, const uint8_t* rgba, int stride,
-                  std::string* error) {
+std::vector<uint8_t> EncodePng(int width, int height, const uint8_t* rgba, int stride, std::string* error) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   img.width = static_cast<png_uint_32>(width);
@@ -29,15 +28,23 @@ bool WritePngFile(const std::string& path, int width, int height, const uint8_t*
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(img, size, 0, rgba, stride, nullptr)) {
     if (error) *error = img.message;
-    return false;
+    return {};
   }
   std::vector<uint8_t> buf(size);
   if (!png_image_write_to_memory(&img, buf.data(), &size, 0, rgba, stride, nullptr)) {
     if (error) *error = img.message;
-    return false;
+    return {};
   }
+  buf.resize(size);
+  return buf;
+}
+
+bool WritePngFile(const std::string& path, int width, int height, const uint8_t* rgba, int stride,
+                  std::string* error) {
+  const std::vector<uint8_t> buf = EncodePng(width, height, rgba, stride, error);
+  if (buf.empty()) return false;
   std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(size));
+  f.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
   if (!f) {
     if (error) *error = "cannot write " + path;
     return false;

@@ -4,6 +4,7 @@
 // engine.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "player/swf/Png.h"
 
@@ -12,6 +13,9 @@ namespace lumadex::png {
 using swf::RgbaImage;
 
 bool ReadPngFile(const std::string& path, RgbaImage& out, std::string* error = nullptr);
+// PNG data of 8-bit RGBA rows (`stride` bytes apart); empty on failure.
+std::vector<uint8_t> EncodePng(int width, int height, const uint8_t* rgba, int stride,
+                               std::string* error = nullptr);
 // Writes 8-bit RGBA rows (`stride` bytes apart).
 bool WritePngFile(const std::string& path, int width, int height, const uint8_t* rgba, int stride,
                   std::string* error = nullptr);
