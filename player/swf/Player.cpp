@@ -25,6 +25,7 @@ const char* KindName(const Character* c) {
     case CharKind::kFont: return "font";
     case CharKind::kText: return "text";
     case CharKind::kEditText: return "edittext";
+    case CharKind::kVideo: return "video";
   }
   return "";
 }

@@ -7,6 +7,7 @@
 
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
+#include "player/swf/model/Video.h"
 #include "tools/lumadex/Command.h"
 
 namespace lumadex {
@@ -32,7 +33,22 @@ int RunInfo(const Args& args) {
     const char* name = swf::TagName(code);
     std::printf("  %3u %-30s %6d%s\n", code, *name ? name : "(unknown)", t.seen, t.supported ? "" : "  not supported");
   }
+  bool anyVideo = false;
+  for (const auto& [id, ch] : m->dictionary) {
+    if (ch->kind != swf::CharKind::kVideo) continue;
+    const auto& v = static_cast<const swf::VideoDef&>(*ch);
+    if (!anyVideo) std::printf("video streams:\n");
+    anyVideo = true;
+    std::printf("  id %-5u %-20s %ux%u, %zu of %u frames, deblocking %d, smoothing %s%s\n", id,
+                swf::VideoCodecName(v.codec), v.width, v.height, v.frames.size(), v.frameCount,
+                static_cast<int>(v.deblocking), v.smoothing ? "on" : "off",
+                swf::VideoCodecSupported(v.codec) ? "" : "  not supported");
+  }
   std::string missing;
+  for (const auto& [id, ch] : m->dictionary)
+    if (ch->kind == swf::CharKind::kVideo && !swf::VideoCodecSupported(static_cast<const swf::VideoDef&>(*ch).codec))
+      missing += (missing.empty() ? "" : ", ") + std::string("video codec ") +
+                 swf::VideoCodecName(static_cast<const swf::VideoDef&>(*ch).codec);
   for (const auto& [code, t] : m->tags) {
     if (t.supported) continue;
     const char* name = swf::TagName(code);

@@ -78,7 +78,7 @@ struct Shape {
 
 // ------------------------------------------------------------------ characters
 
-enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText };
+enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText, kVideo };
 
 struct Character {
   explicit Character(CharKind k) : kind(k) {}
