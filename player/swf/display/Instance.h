@@ -18,6 +18,9 @@ namespace lumadex::swf {
 
 class Runtime;
 class TextField;
+namespace video {
+class VideoDisplay;
+}
 
 // What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
 // these records and compares them with the live instances.
@@ -75,6 +78,8 @@ class Instance : public avm1::Object {
   // Text fields: the field (text, formats, layout), and the variable's value last shown.
   std::shared_ptr<TextField> field;
   std::string text;
+  // Video objects: the embedded stream's frames, or the NetStream attached.
+  std::shared_ptr<video::VideoDisplay> video;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it

@@ -8,6 +8,7 @@
 #include "player/swf/avm1/Interpreter.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/display/TextBinding.h"
+#include "player/swf/video/VideoDisplay.h"
 
 namespace lumadex::swf {
 
@@ -56,6 +57,10 @@ avm1::Object* Runtime::ProtoFor(const Character* def) {
   if (!def || def->kind == CharKind::kSprite) return r.movieClipProto;
   if (def->kind == CharKind::kButton) return r.buttonProto;
   if (def->kind == CharKind::kEditText) return r.textFieldProto;
+  if (def->kind == CharKind::kVideo) {
+    auto it = r.protos.find("Video");
+    if (it != r.protos.end()) return it->second;
+  }
   return r.objectProto;
 }
 
@@ -71,6 +76,7 @@ Instance* Runtime::NewInstance(const Character* def, Instance* parent, int depth
   i->movie = parent && parent->movie ? parent->movie : movie_.get();
   if (def && def->kind == CharKind::kSprite) i->timeline = &static_cast<const SpriteDef*>(def)->timeline;
   if (def && def->kind == CharKind::kEditText) InitTextField(*this, *i);
+  if (def && def->kind == CharKind::kVideo) i->video = std::make_shared<video::VideoDisplay>(static_cast<const VideoDef*>(def));
   return i;
 }
 

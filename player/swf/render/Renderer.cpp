@@ -9,6 +9,7 @@
 #include "player/swf/render/Raster.h"
 #include "player/swf/render/Stroker.h"
 #include "player/swf/text/TextField.h"
+#include "player/swf/video/VideoDisplay.h"
 
 namespace lumadex::swf {
 
@@ -817,6 +818,7 @@ void HashTree(Hasher& hs, const Instance& i) {
   hs.Add(i.children.size());
   hs.Bytes(i.text.data(), i.text.size());
   if (i.field) hs.Add(i.field->Revision());
+  if (i.video) hs.Add(i.video->Revision());
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);
@@ -986,6 +988,7 @@ void Renderer::DrawInstance(Ctx& c, const Instance& i, const Matrix& parent, con
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
     case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
+    case CharKind::kVideo: DrawVideo(c, i, m, cx); break;
     default: break;
   }
 }
@@ -1319,6 +1322,25 @@ void Renderer::FillPolygon(Ctx& c, const double* xy, int points, const Matrix& m
     if (k == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
   }
   c.PaintSolid(c.maskTarget ? 0xffffffffu : Premul(cx.Apply(color)));
+}
+
+void Renderer::PaintImage(Ctx& c, const Image& img, const Matrix& m, bool smooth, const CxForm& cx) {
+  if (img.width <= 0 || img.height <= 0 || c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
+  c.ras.Reset();
+  const double w = img.width, h = img.height;
+  const double xy[8] = {0, 0, w, 0, w, h, 0, h};
+  for (int k = 0; k < 4; ++k) {
+    double x = xy[2 * k], y = xy[2 * k + 1];
+    m.Apply(x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (k == 0) c.ras.MoveTo(x, y); else c.ras.LineTo(x, y);
+  }
+  if (c.maskTarget) {
+    c.PaintSolid(0xffffffffu);
+    return;
+  }
+  BitmapGen g{m.Inverse(), &img, false, smooth, cx, cx.IsIdentity()};
+  c.PaintSpans(g);
 }
 
 bool Renderer::Masking(const Ctx& c) { return c.maskTarget != nullptr; }

@@ -44,6 +44,10 @@ class Renderer {
   void DrawEditText(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
   void DrawGlyph(Ctx& c, const Shape& glyph, const Matrix& m, Rgba color, const CxForm& cx);
   void FillPolygon(Ctx& c, const double* xy, int points, const Matrix& m, Rgba color, const CxForm& cx);
+  // Video objects (VideoDraw.cpp), and the image rectangle they paint: `m` maps image
+  // pixels to buffer pixels.
+  void DrawVideo(Ctx& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void PaintImage(Ctx& c, const Image& img, const Matrix& m, bool smooth, const CxForm& cx);
   // The clip box in buffer pixels (inclusive); Narrow intersects it with a box.
   void GetClip(const Ctx& c, int box[4]) const;
   static bool Masking(const Ctx& c);  // drawing a clip layer's coverage, not pixels
