@@ -53,6 +53,7 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
     for (const Value& v : tm.args) v.Trace(t);
   }
   for (auto& [n, c] : registeredClasses) t.Mark(c);
+  for (ClockedObject* o : clocked_) t.Mark(o);
   t.Mark(hover_);
   t.Mark(pressed_);
   t.Mark(drag_.clip);
@@ -98,6 +99,7 @@ void Runtime::Tick() {
   ++tick_;
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
+  AdvanceClocked();
   // Every timeline, newest first; those made during this pass wait for the next frame.
   size_t n = execList_.size();
   for (size_t k = n; k-- > 0;) {
@@ -119,6 +121,25 @@ void Runtime::QueueActions(Instance* clip, const avm1::Code& code) {
     q.code = code;
     queue_.push_back(std::move(q));
   }
+}
+
+void Runtime::QueueCall(avm1::Object* self, const std::string& name, std::vector<Value> args) {
+  if (!self) return;
+  Queued q;
+  q.self = self;
+  q.method = name;
+  q.args = std::move(args);
+  queue_.push_back(std::move(q));
+}
+
+void Runtime::AddClocked(ClockedObject* o) {
+  if (o && std::find(clocked_.begin(), clocked_.end(), o) == clocked_.end()) clocked_.push_back(o);
+}
+
+void Runtime::AdvanceClocked() {
+  std::vector<ClockedObject*> now = clocked_;
+  for (ClockedObject* o : now)
+    if (!o->Advance(*this, frameMs)) clocked_.erase(std::find(clocked_.begin(), clocked_.end(), o));
 }
 
 void Runtime::QueueMethod(Instance* clip, const std::string& name) {

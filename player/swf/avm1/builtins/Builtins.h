@@ -28,6 +28,9 @@ void InstallKey(Vm& vm);
 void InstallMouse(Vm& vm);
 void InstallStage(Vm& vm);
 void InstallSystem(Vm& vm);
+void InstallVideo(Vm& vm);
+void InstallNetConnection(Vm& vm);
+void InstallNetStream(Vm& vm);
 
 // ---- helpers for writing built-ins
 // Sets the flags of properties by name ("a,b" or all when null) as ASSetPropFlags does.

@@ -36,6 +36,9 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallVideo(vm);
+  InstallNetConnection(vm);
+  InstallNetStream(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
