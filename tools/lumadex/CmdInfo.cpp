@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,12 @@ int RunInfo(const Args& args) {
     const char* name = swf::TagName(code);
     std::printf("  %3u %-30s %6d%s\n", code, *name ? name : "(unknown)", t.seen, t.supported ? "" : "  not supported");
   }
-  bool anyVideo = false;
-  for (const auto& [id, ch] : m->dictionary) {
-    if (ch->kind != swf::CharKind::kVideo) continue;
-    const auto& v = static_cast<const swf::VideoDef&>(*ch);
-    if (!anyVideo) std::printf("video streams:\n");
-    anyVideo = true;
+  std::map<uint16_t, const swf::VideoDef*> videos;  // by id
+  for (const auto& [id, ch] : m->dictionary)
+    if (ch->kind == swf::CharKind::kVideo) videos[id] = static_cast<const swf::VideoDef*>(ch.get());
+  if (!videos.empty()) std::printf("video streams:\n");
+  for (const auto& [id, vp] : videos) {
+    const auto& v = *vp;
     std::printf("  id %-5u %-20s %ux%u, %zu of %u frames, deblocking %d, smoothing %s%s\n", id,
                 swf::VideoCodecName(v.codec), v.width, v.height, v.frames.size(), v.frameCount,
                 static_cast<int>(v.deblocking), v.smoothing ? "on" : "off",

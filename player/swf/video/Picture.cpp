@@ -33,10 +33,11 @@ void YuvToBgra(const Planes& p, int width, int height, Image& out) {
         const int al = a[x];
         if (al != 255) {
           opaque = false;
-          // Premultiplied: no colour channel may exceed its alpha.
-          r = (r * al + 127) / 255;
-          g = (g * al + 127) / 255;
-          b = (b * al + 127) / 255;
+          // The colour planes come premultiplied (what is transparent is coded black):
+          // they are taken as they are, no channel above its alpha.
+          r = std::min(r, al);
+          g = std::min(g, al);
+          b = std::min(b, al);
         }
         d[3] = static_cast<uint8_t>(al);
       } else {
