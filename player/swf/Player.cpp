@@ -29,6 +29,7 @@ const char* KindName(const Character* c) {
     case CharKind::kText: return "text";
     case CharKind::kEditText: return "edittext";
     case CharKind::kSound: return "sound";
+    case CharKind::kVideo: return "video";
   }
   return "";
 }

@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "player/swf/avm1/CallSurvey.h"
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
+#include "player/swf/model/Video.h"
 #include "tools/lumadex/Command.h"
 #include "tools/lumadex/MovieInfo.h"
 
@@ -59,6 +61,17 @@ int RunInfo(const Args& args) {
       std::printf("  %-34s %6d%s\n", swf::SoundFormatName(format), count,
                   swf::SoundFormatSupported(format) ? "" : "  not supported (silent)");
   }
+  std::map<uint16_t, const swf::VideoDef*> videos;  // by id
+  for (const auto& [id, ch] : m->dictionary)
+    if (ch->kind == swf::CharKind::kVideo) videos[id] = static_cast<const swf::VideoDef*>(ch.get());
+  if (!videos.empty()) std::printf("video streams:\n");
+  for (const auto& [id, vp] : videos) {
+    const auto& v = *vp;
+    std::printf("  id %-5u %-20s %ux%u, %zu of %u frames, deblocking %d, smoothing %s%s\n", id,
+                swf::VideoCodecName(v.codec), v.width, v.height, v.frames.size(), v.frameCount,
+                static_cast<int>(v.deblocking), v.smoothing ? "on" : "off",
+                swf::VideoCodecSupported(v.codec) ? "" : "  not supported");
+  }
   std::string missing;
   for (const std::string& name : UnsupportedTags(*m)) missing += (missing.empty() ? "" : ", ") + name;
   std::printf("not supported: %s\n", missing.empty() ? "none" : missing.c_str());
@@ -69,8 +82,10 @@ int RunInfo(const Args& args) {
 const CommandRegistrar kInfo({"info", "describe a Flash movie and what of it cannot be played",
                               "Usage: lumadex info MOVIE.swf\n"
                               "Prints the movie's SWF version, stage size, frame rate, frame count and\n"
-                              "background, every tag it contains with its count, its sounds by codec, the\n"
-                              "tags and sound codecs (Nellymoser, Speex) that the built-in player skips, and\n"
+                              "background, every tag it contains with its count, its sounds and video streams\n"
+                              "by codec, the tags and codecs (Nellymoser and Speex sound, and video codecs\n"
+                              "other than Sorenson H.263, Screen Video and On2 VP6) that the built-in player\n"
+                              "skips, and\n"
                               "why the movie is refused if it cannot be played at all (LZMA-compressed\n"
                               "movies and ActionScript 3 movies). For movies with ActionScript 1 or 2 it\n"
                               "lists the functions, methods and classes their scripts call that the\n"

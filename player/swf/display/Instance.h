@@ -19,6 +19,9 @@ namespace lumadex::swf {
 class Runtime;
 class TextField;
 struct Image;
+namespace video {
+class VideoDisplay;
+}
 
 // What a PlaceObject left at a depth; the rebuild after a backward goto replays tags into
 // these records and compares them with the live instances.
@@ -81,6 +84,8 @@ class Instance : public avm1::Object {
   // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.
   std::shared_ptr<Image> bitmap;
   bool bitmapSmoothing = false;
+  // Video objects: the embedded stream's frames, or the NetStream attached.
+  std::shared_ptr<video::VideoDisplay> video;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it

@@ -6,6 +6,7 @@
 
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
+#include "player/swf/model/Video.h"
 
 namespace lumadex::swf {
 
@@ -207,6 +208,12 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
         case CharKind::kMorph: ExtendRect(out, any, static_cast<const MorphDef*>(cur->def)->start.bounds, cm); break;
         case CharKind::kText: ExtendRect(out, any, static_cast<const TextDef*>(cur->def)->bounds, cm * static_cast<const TextDef*>(cur->def)->matrix); break;
         case CharKind::kEditText: ExtendRect(out, any, static_cast<const EditTextDef*>(cur->def)->bounds, cm); break;
+        case CharKind::kVideo: {
+          // A video object covers its stream's box from its origin.
+          const auto* v = static_cast<const VideoDef*>(cur->def);
+          ExtendRect(out, any, Rect{0, v->width * 20, 0, v->height * 20}, cm);
+          break;
+        }
         default: break;
       }
     }

@@ -60,6 +60,7 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
   for (auto& [n, c] : registeredClasses) t.Mark(c);
   for (const PendingLoad& l : loads_) t.Mark(l.target);
   for (auto& [k, so] : sharedObjects) t.Mark(so);
+  for (ClockedObject* o : clocked_) t.Mark(o);
   t.Mark(hover_);
   t.Mark(pressed_);
   t.Mark(drag_.clip);
@@ -113,6 +114,7 @@ void Runtime::Tick() {
   vm_->SetBudget(kFrameBudget);
   // Sounds that ended since the last frame tell their Sound objects first.
   avm1::QueueSoundEvents(*vm_);
+  AdvanceClocked();
   // Every timeline, newest first; those made during this pass wait for the next frame.
   size_t n = execList_.size();
   for (size_t k = n; k-- > 0;) {
@@ -135,6 +137,16 @@ void Runtime::QueueActions(Instance* clip, const avm1::Code& code) {
     q.code = code;
     queue_.push_back(std::move(q));
   }
+}
+
+void Runtime::AddClocked(ClockedObject* o) {
+  if (o && std::find(clocked_.begin(), clocked_.end(), o) == clocked_.end()) clocked_.push_back(o);
+}
+
+void Runtime::AdvanceClocked() {
+  std::vector<ClockedObject*> now = clocked_;
+  for (ClockedObject* o : now)
+    if (!o->Advance(*this, frameMs)) clocked_.erase(std::find(clocked_.begin(), clocked_.end(), o));
 }
 
 void Runtime::QueueMethod(Instance* clip, const std::string& name) {

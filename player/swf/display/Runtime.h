@@ -79,6 +79,15 @@ enum ButtonCondition : uint16_t {
   kCondReleaseOutside = kCondOutDownToIdle,
 };
 
+// A script object that runs on the movie's clock (a NetStream that plays): advanced at
+// the start of every frame, and kept alive while it is registered whatever refers to it.
+class ClockedObject : public avm1::Object {
+ public:
+  using avm1::Object::Object;
+  // False when it has nothing more to do (it is then unregistered).
+  virtual bool Advance(Runtime& rt, double ms) = 0;
+};
+
 class Runtime : public avm1::Host {
  public:
   explicit Runtime(std::shared_ptr<const Movie> movie);
@@ -200,6 +209,8 @@ class Runtime : public avm1::Host {
   int AddTimer(avm1::Object* target, avm1::Value fn, std::string method, double ms, std::vector<avm1::Value> args,
                bool once);
   bool RemoveTimer(int id);
+  // Registers an object to be advanced every frame until its Advance returns false.
+  void AddClocked(ClockedObject* o);
 
   // ---- avm1::Host
   void Trace(const std::string& line) override {
@@ -227,6 +238,7 @@ class Runtime : public avm1::Host {
   void Rebuild(Instance& clip, int target);
   void RunFrame(Instance& clip);
   void RunTimers();
+  void AdvanceClocked();
   void UpdateBoundTexts(Instance& clip);
   // Buttons and the mouse (Buttons.cpp).
   bool HitTest(const Instance& i, const Matrix& world, double x, double y, bool buttonHitArea) const;
@@ -279,6 +291,7 @@ class Runtime : public avm1::Host {
   };
   std::vector<Timer> timers_;
   int nextTimer_ = 1;
+  std::vector<ClockedObject*> clocked_;
 
   struct PendingLoad {
     avm1::Object* target = nullptr;   // an XML or LoadVars object, or the clip

@@ -9,6 +9,7 @@
 #include "player/swf/display/Runtime.h"
 #include "player/swf/display/TextBinding.h"
 #include "player/swf/sound/MovieSound.h"
+#include "player/swf/video/VideoDisplay.h"
 
 namespace lumadex::swf {
 
@@ -57,6 +58,10 @@ avm1::Object* Runtime::ProtoFor(const Character* def) {
   if (!def || def->kind == CharKind::kSprite) return r.movieClipProto;
   if (def->kind == CharKind::kButton) return r.buttonProto;
   if (def->kind == CharKind::kEditText) return r.textFieldProto;
+  if (def->kind == CharKind::kVideo) {
+    auto it = r.protos.find("Video");
+    if (it != r.protos.end()) return it->second;
+  }
   return r.objectProto;
 }
 
@@ -72,6 +77,7 @@ Instance* Runtime::NewInstance(const Character* def, Instance* parent, int depth
   i->movie = parent && parent->movie ? parent->movie : movie_.get();
   if (def && def->kind == CharKind::kSprite) i->timeline = &static_cast<const SpriteDef*>(def)->timeline;
   if (def && def->kind == CharKind::kEditText) InitTextField(*this, *i);
+  if (def && def->kind == CharKind::kVideo) i->video = std::make_shared<video::VideoDisplay>(static_cast<const VideoDef*>(def));
   return i;
 }
 

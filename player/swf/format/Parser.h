@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "player/swf/format/TagCode.h"
 #include "player/swf/model/Movie.h"
+#include "player/swf/model/Video.h"
 
 namespace lumadex::swf {
 
@@ -64,9 +66,14 @@ class Parser {
   void ParseFontAlignZones(Reader& t);
   void ParseText(Reader& t, bool v2);
   void ParseEditText(Reader& t);
+  // Video (ParseVideo.cpp).
+  void ParseVideoStream(Reader& t);
+  void ParseVideoFrame(Reader& t);
 
   Movie& m_;
   bool sawBackground_ = false;
+  // Video streams defined so far, to which VideoFrame tags add frames.
+  std::unordered_map<uint16_t, std::shared_ptr<VideoDef>> videos_;
 };
 
 }  // namespace lumadex::swf

@@ -80,7 +80,7 @@ struct Shape {
 
 // ------------------------------------------------------------------ characters
 
-enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText, kSound };
+enum class CharKind : uint8_t { kShape, kMorph, kSprite, kButton, kBitmap, kFont, kText, kEditText, kSound, kVideo };
 
 struct Character {
   explicit Character(CharKind k) : kind(k) {}

@@ -215,6 +215,7 @@ void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, co
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
     case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
+    case CharKind::kVideo: DrawVideo(c, i, m, cx); break;
     default: break;
   }
 }

@@ -47,8 +47,13 @@ class Renderer {
   // background, drawn on a layer of its own and composited.
   void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
   void DrawShape(Compositor& c, const Shape& s, const Matrix& m, const CxForm& cx);
-  // RenderBitmap.cpp: a bitmap a script attached.
+  // RenderBitmap.cpp: a bitmap a script attached, and the rectangle of twips (from the
+  // object's origin, under `m`) that an image is stretched over.
   void DrawBitmapData(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void PaintImageBox(Compositor& c, const Image& img, double boxW, double boxH, const Matrix& m, bool smooth,
+                     const CxForm& cx);
+  // VideoDraw.cpp: a video object's picture on show.
+  void DrawVideo(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // Text (TextDraw.cpp): static text, text fields, and the primitives they draw with.
   void DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx);
   void DrawEditText(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);

@@ -2,6 +2,7 @@
 
 #include "player/swf/render/Bitmap.h"
 #include "player/swf/text/TextField.h"
+#include "player/swf/video/VideoDisplay.h"
 
 namespace lumadex::swf {
 
@@ -61,6 +62,7 @@ void HashContent(Hasher& hs, const Instance& i) {
   hs.Bytes(i.text.data(), i.text.size());
   if (i.field) hs.Add(i.field->Revision());
   if (i.bitmap) hs.Add(i.bitmap->serial);
+  if (i.video) hs.Add(i.video->Revision());
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);

@@ -140,9 +140,9 @@ TEST(SwfLoad, TruncatedAndCorruptFilesPlayWhatCouldBeRead) {
 
 TEST(SwfLoad, CountsTagsAndNamesTheUnsupportedOnes) {
   MovieWriter w(8, 100, 100, 24);
-  w.Tag(60, {1, 0, 0, 0, 0, 0, 0});  // DefineVideoStream
-  w.Tag(61, {1, 0, 0});              // VideoFrame
-  w.Tag(61, {1, 0, 0});
+  w.Tag(87, {1, 0, 0, 0, 0, 0, 0});  // DefineBinaryData
+  w.Tag(57, {'a', 0, 0, 0});         // ImportAssets
+  w.Tag(57, {'a', 0, 0, 0});
   w.Tag(200, {1, 2, 3, 4, 5});       // no such tag
   uint16_t id = w.DefineShape(RectShape(0, 0, 100, 100, kRed));
   w.Place(1, id);
@@ -150,13 +150,13 @@ TEST(SwfLoad, CountsTagsAndNamesTheUnsupportedOnes) {
   auto swf = w.Finish();
   auto m = Movie::Parse(swf.data(), swf.size());
   ASSERT_FALSE(m->refused);
-  EXPECT_EQ(m->tags.at(61).seen, 2);
-  EXPECT_FALSE(m->tags.at(61).supported);
-  EXPECT_FALSE(m->tags.at(60).supported);
+  EXPECT_EQ(m->tags.at(57).seen, 2);
+  EXPECT_FALSE(m->tags.at(57).supported);
+  EXPECT_FALSE(m->tags.at(87).supported);
   EXPECT_FALSE(m->tags.at(200).supported);
   EXPECT_TRUE(m->tags.at(32).supported);
   EXPECT_TRUE(m->tags.at(26).supported);
-  EXPECT_STREQ(TagName(61), "VideoFrame");
+  EXPECT_STREQ(TagName(57), "ImportAssets");
   EXPECT_STREQ(TagName(200), "");
   // The skipped tags did not disturb what follows them.
   EXPECT_EQ(m->FrameCount(), 1);

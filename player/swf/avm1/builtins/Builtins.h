@@ -41,6 +41,9 @@ void InstallLoadVars(Vm& vm);
 void InstallSharedObject(Vm& vm);
 void InstallColor(Vm& vm);
 void InstallSound(Vm& vm);
+void InstallVideo(Vm& vm);
+void InstallNetConnection(Vm& vm);
+void InstallNetStream(Vm& vm);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).

@@ -47,6 +47,9 @@ void InstallBuiltins(Vm& vm) {
   InstallSharedObject(vm);
   InstallColor(vm);
   InstallSound(vm);
+  InstallVideo(vm);
+  InstallNetConnection(vm);
+  InstallNetStream(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 

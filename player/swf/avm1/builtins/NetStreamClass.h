@@ -1,0 +1,13 @@
+#pragma once
+// What the Video class needs of a NetStream object: the playback it shows.
+#include <memory>
+
+#include "player/swf/avm1/Value.h"
+#include "player/swf/video/StreamPlayback.h"
+
+namespace lumadex::swf::avm1 {
+
+// The playback of a NetStream object; null for anything else.
+std::shared_ptr<video::StreamPlayback> StreamPlaybackOf(const Value& v);
+
+}  // namespace lumadex::swf::avm1
