@@ -232,6 +232,11 @@ void Mixer::EndStreamAt(VoiceId id, uint64_t at44) {
   Prune();
 }
 
+void Mixer::PauseStream(VoiceId id, bool paused) {
+  std::lock_guard lock(m_);
+  if (Voice* v = Find(id); v && v->stream) v->paused = paused;
+}
+
 uint64_t Mixer::StreamStarved44(VoiceId id) const {
   std::lock_guard lock(m_);
   const Voice* v = Find(id);
@@ -372,7 +377,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
     const size_t n = std::min(frames, kChunk);
     std::fill(acc_.begin(), acc_.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.f);
     for (auto& v : voices_)
-      if (!v.done) MixVoice(v, acc_.data(), n);
+      if (!v.done && !v.paused) MixVoice(v, acc_.data(), n);
     for (size_t i = 0; i < 2 * n; ++i) out[i] = Saturate(acc_[i]);
     out += 2 * n;
     frames -= n;

@@ -94,6 +94,8 @@ class Mixer {
   // The stream ends when its clock reaches `at44` (what is queued beyond is dropped), or
   // earlier when its queue runs dry.
   void EndStreamAt(VoiceId id, uint64_t at44);
+  // A paused stream gives nothing and its clock stands still until it is resumed.
+  void PauseStream(VoiceId id, bool paused);
 
   // ---- transforms of owners and of everything.
   void SetOwnerTransform(uint64_t owner, const SoundTransform& t);
@@ -129,6 +131,7 @@ class Mixer {
     uint64_t out44 = 0;                  // the stream's clock (StreamPlayed44)
     uint64_t endAt44 = UINT64_MAX;
     uint64_t starved44 = 0;
+    bool paused = false;
     bool done = false;
   };
 

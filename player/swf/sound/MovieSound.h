@@ -57,6 +57,7 @@ class MovieSound {
   // How long mixed samples take to reach the speaker (the host's buffers), in samples at
   // 44.1 kHz; streams read that much further ahead so that picture and sound meet.
   void SetOutputDelay(uint32_t samples44);
+  uint32_t OutputDelay() const { return outputDelay44_; }
 
   // Every sound stops (stopAllSounds); a playing stream starts again at its timeline's
   // next block.

@@ -5,6 +5,12 @@
 
 namespace lumadex::swf::video {
 
+namespace {
+// After a seek, audio tags that began up to this long before the new clock still go to
+// the sink: one of them may hold the sound of the moment seeked to.
+constexpr double kAudioSpanMs = 500;
+}  // namespace
+
 void StreamPlayback::Status(const char* code, const char* level) {
   StreamEvent e;
   e.kind = StreamEvent::kStatus;
@@ -37,6 +43,7 @@ void StreamPlayback::Close() {
   started_ = false;
   timeMs_ = 0;
   next_ = 0;
+  audioNext_ = 0;
   decoder_.reset();
   decoderCodec_ = 0;
 }
@@ -77,6 +84,8 @@ void StreamPlayback::Advance(double ms) {
   size_t key = next_;
   for (size_t i = next_; i < tags.size() && tags[i].timeMs <= timeMs_; ++i)
     if (IsKeyTag(tags[i])) key = i;
+  for (; audioNext_ < tags.size() && tags[audioNext_].timeMs <= timeMs_ + kAudioLeadMs; ++audioNext_)
+    if (tags[audioNext_].type == FlvTagType::kAudio) HandAudio(tags[audioNext_]);
   for (; next_ < key; ++next_) {
     if (tags[next_].type == FlvTagType::kVideo) continue;
     Process(next_);
@@ -87,6 +96,7 @@ void StreamPlayback::Advance(double ms) {
     Status("NetStream.Play.Stop");
     Status("NetStream.Buffer.Empty");
     state_ = kStopped;
+    if (audio_) audio_->Finished();
   }
 }
 
@@ -95,16 +105,7 @@ void StreamPlayback::Process(size_t index) {
   const uint8_t* d = file_->data() + t.offset;
   switch (t.type) {
     case FlvTagType::kVideo: DecodeVideo(t); break;
-    case FlvTagType::kAudio:
-      if (audio_ && t.size >= 1) {
-        FlvAudioFormat f;
-        f.codec = d[0] >> 4;
-        f.rateCode = (d[0] >> 2) & 3;
-        f.sixteenBit = d[0] & 2;
-        f.stereo = d[0] & 1;
-        audio_->Audio(f, d + 1, t.size - 1, t.timeMs);
-      }
-      break;
+    case FlvTagType::kAudio: break;  // handed ahead of the clock (HandAudio)
     case FlvTagType::kScript: {
       const uint8_t* p = d;
       AmfValue name;
@@ -117,6 +118,17 @@ void StreamPlayback::Process(size_t index) {
       break;
     }
   }
+}
+
+void StreamPlayback::HandAudio(const FlvTag& t) {
+  if (!audio_ || t.size < 1) return;
+  const uint8_t* d = file_->data() + t.offset;
+  FlvAudioFormat f;
+  f.codec = d[0] >> 4;
+  f.rateCode = (d[0] >> 2) & 3;
+  f.sixteenBit = d[0] & 2;
+  f.stereo = d[0] & 1;
+  audio_->Audio(f, d + 1, t.size - 1, t.timeMs, timeMs_);
 }
 
 void StreamPlayback::DecodeVideo(const FlvTag& t) {
@@ -168,6 +180,9 @@ void StreamPlayback::Seek(double seconds) {
   next_ = at;
   timeMs_ = at < tags.size() ? std::min<double>(tags[at].timeMs, target) : target;
   if (anyVideo && at < tags.size()) timeMs_ = tags[at].timeMs;
+  // Sound from the new clock on (the part of a tag before it is the sink's to skip).
+  audioNext_ = 0;
+  while (audioNext_ < tags.size() && tags[audioNext_].timeMs + kAudioSpanMs < timeMs_) ++audioNext_;
   if (decoder_) decoder_->Reset();
   if (audio_) audio_->Flush();
   if (state_ == kStopped) state_ = kPlaying;

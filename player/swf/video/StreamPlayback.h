@@ -27,7 +27,11 @@ class StreamPlayback {
   // Starts playing `file` from its beginning; a file that is not FLV (or none: null)
   // reports NetStream.Play.StreamNotFound.
   void Play(std::shared_ptr<const std::vector<uint8_t>> file);
-  // Moves the clock on by `ms` (unless paused or stopped) and processes every tag due.
+  // How far ahead of the clock audio tags go to the sink.
+  static constexpr double kAudioLeadMs = 500;
+
+  // Moves the clock on by `ms` (unless paused or stopped) and processes every tag due
+  // (audio tags up to kAudioLeadMs ahead).
   void Advance(double ms);
   // To the key frame at or before `seconds`.
   void Seek(double seconds);
@@ -55,6 +59,7 @@ class StreamPlayback {
   enum State : uint8_t { kIdle, kPlaying, kPaused, kStopped };
   void Status(const char* code, const char* level = "status");
   void Process(size_t index);
+  void HandAudio(const FlvTag& t);
   void DecodeVideo(const FlvTag& t);
   bool IsKeyTag(const FlvTag& t) const;
   uint32_t EndMs() const;
@@ -64,7 +69,8 @@ class StreamPlayback {
   State state_ = kIdle;
   bool started_ = false;       // Play.Start went out
   double timeMs_ = 0;
-  size_t next_ = 0;            // the first tag not processed yet
+  size_t next_ = 0;            // the first tag not processed yet (audio tags aside)
+  size_t audioNext_ = 0;       // the first audio tag not handed to the sink yet
   std::vector<StreamEvent> events_;
   std::unique_ptr<VideoDecoder> decoder_;
   uint8_t decoderCodec_ = 0;

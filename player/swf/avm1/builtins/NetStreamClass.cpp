@@ -1,8 +1,8 @@
 // NetStream: plays an FLV file from beside the movie (never from the network) on the
 // movie's clock. Status changes reach onStatus with an info object {code, level}; the
 // file's script data calls the method it names (onMetaData, onCuePoint, ...) with its
-// object. time, bufferLength, bufferTime, bytesLoaded, bytesTotal and currentFps are
-// read-only properties.
+// object; its audio plays through the movie's mixer. time, bufferLength, bufferTime,
+// bytesLoaded, bytesTotal and currentFps are read-only properties.
 #include "player/swf/avm1/builtins/NetStreamClass.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/avm1/builtins/Builtins.h"
 #include "player/swf/display/Runtime.h"
+#include "player/swf/sound/FlvSound.h"
 
 namespace lumadex::swf::avm1 {
 
@@ -21,6 +22,7 @@ class NetStreamObject final : public ClockedObject {
 
   std::shared_ptr<video::StreamPlayback> playback = std::make_shared<video::StreamPlayback>();
   double bufferTime = 0.1;
+  bool hasSink = false;
 
   ObjectKind Kind() const override { return ObjectKind::kNative; }
 
@@ -96,6 +98,11 @@ Value Play(Vm& vm, Value self, Args args) {
   vm.Charge(url.size());
   auto data = std::make_shared<std::vector<uint8_t>>();
   const bool read = !args[0].IsNullish() && rt->ReadLocalFile(url, *data);
+  // The file's sound goes to the movie's mixer (it stays silent while sound is off).
+  if (rt->sound && !s->hasSink) {
+    s->playback->SetAudioSink(std::make_shared<FlvSound>(*rt->sound));
+    s->hasSink = true;
+  }
   s->playback->Play(read ? std::move(data) : nullptr);
   rt->AddClocked(s);
   return Value();
