@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "player/swf/Player.h"
 #include "player/swf/model/Movie.h"
 #include "player/swf/model/Video.h"
 #include "player/swf/video/Amf0.h"
@@ -335,6 +336,51 @@ TEST(VideoStream, ClockEventsSeekPauseAndEnd) {
   }
   EXPECT_FALSE(partial.Active());
   EXPECT_NE(partial.Picture(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumadex::swf
+
+namespace lumadex::swf {
+namespace {
+
+// A timeline that loops over an embedded stream shows the stream's first picture again
+// when it comes back to its first frame: the clip kept across the loop takes the first
+// frame's ratio, and the decoder starts again from that key frame.
+TEST(VideoEmbedded, ALoopingTimelineShowsTheFirstPictureAgain) {
+  std::ifstream in(std::string(LUMADEX_VIDEO_DATA) + "/flashsv.flv", std::ios::binary);
+  std::vector<uint8_t> flvBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FlvFile flv;
+  ParseFlv(flvBytes.data(), flvBytes.size(), flv);
+  std::vector<std::vector<uint8_t>> packets;
+  for (const FlvTag& t : flv.tags)
+    if (t.type == FlvTagType::kVideo) packets.emplace_back(flvBytes.begin() + t.offset + 1, flvBytes.begin() + t.offset + t.size);
+  ASSERT_EQ(packets.size(), 3u);
+  swfwriter::MovieWriter w(8, 64, 48, 12);
+  w.Tag(60, StreamTag(1, 3, 64, 48, 0, static_cast<uint8_t>(VideoCodec::kScreenVideo)));
+  for (uint16_t k = 0; k < 3; ++k) {
+    w.Tag(61, FrameTag(1, k, packets[k]));
+    swfwriter::PlaceSpec p;
+    p.depth = 1;
+    if (k == 0) p.charId = 1;
+    else p.move = true;
+    p.ratio = k;
+    w.Place(p);
+    w.ShowFrame();
+  }
+  auto bytes = w.Finish();
+  Player player;
+  player.SetLoop(true);
+  ASSERT_TRUE(player.LoadBytes(bytes.data(), bytes.size()));
+  std::vector<uint8_t> bgra(64 * 48 * 4);
+  std::string seen;
+  for (int frame = 0; frame < 7; ++frame) {
+    if (frame > 0) player.Tick();
+    player.Render(bgra.data(), 64, 48, 64 * 4);
+    const uint8_t* px = &bgra[(5 * 64 + 5) * 4];  // in the top-left quarter
+    seen += px[0] > px[2] ? 'b' : 'p';            // blue #3366CC or pink #CC3366
+  }
+  EXPECT_EQ(seen, "bppbppb");
 }
 
 }  // namespace
