@@ -1,0 +1,83 @@
+// flash.filters objects given to a clip through MovieClip.filters: what the renderer is
+// handed (the movies' cases only see the script side), and that scripts work on copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "player/swf/model/Effects.h"
+#include "tests/unit/swf/ScriptHost.h"
+
+namespace lumadex::swf::test {
+namespace {
+
+class FilterClasses : public ::testing::Test {
+ protected:
+  Value Make(const std::string& cls, std::vector<Value> args = {}) {
+    const Value ctor = h.Get(h.Get(h.Global("flash"), "filters"), cls);
+    return h.vm().Construct(ctor, avm1::Args(args));
+  }
+  Value List(std::vector<Value> items) { return Value::Obj(h.vm().NewArray(items)); }
+  static Value N(double d) { return Value::Number(d); }
+  Value Root() { return Value::Obj(h.rt().RootInstance()); }
+  const std::vector<Filter>& Drawn() { return h.rt().RootInstance()->place.effects.filters; }
+
+  ScriptHost h;
+};
+
+TEST_F(FilterClasses, TheClipDrawsTheFiltersAScriptGivesIt) {
+  const Value blur = Make("BlurFilter", {N(8), N(6.5), N(2)});
+  const Value glow = Make("GlowFilter", {N(0x00FF00), N(0.5), N(3), N(3), N(2), N(1), Value::Bool(true)});
+  const Value shadow = Make("DropShadowFilter", {N(5), N(90)});
+  h.Set(shadow, "hideObject", Value::Bool(true));
+  h.Set(Root(), "filters", List({blur, Value::Null(), h.Str("glow"), glow, Value::Obj(h.vm().NewObject()), shadow}));
+  ASSERT_EQ(Drawn().size(), 3u);  // what is not a filter is left out
+  EXPECT_EQ(Drawn()[0].type, FilterType::kBlur);
+  EXPECT_FLOAT_EQ(Drawn()[0].blurY, 6.5f);
+  EXPECT_EQ(Drawn()[0].passes, 2);
+  EXPECT_EQ(Drawn()[1].type, FilterType::kGlow);
+  EXPECT_EQ(Drawn()[1].color, (Rgba{0, 255, 0, 127}));
+  EXPECT_TRUE(Drawn()[1].inner);
+  EXPECT_FLOAT_EQ(Drawn()[1].strength, 2);
+  EXPECT_NEAR(Drawn()[2].angle, M_PI / 2, 1e-6);
+  EXPECT_FALSE(Drawn()[2].compositeSource);
+
+  h.Set(Root(), "filters", Value::Null());
+  EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(FilterClasses, ScriptsReadAndChangeCopies) {
+  const Value blur = Make("BlurFilter", {N(8), N(8), N(1)});
+  h.Set(Root(), "filters", List({blur}));
+  h.Set(blur, "blurX", N(30));  // the clip took a copy
+  EXPECT_FLOAT_EQ(Drawn()[0].blurX, 8);
+  const Value read = h.Get(h.Get(Root(), "filters"), "0");
+  h.Set(read, "blurX", N(40));  // and gives copies
+  EXPECT_FLOAT_EQ(Drawn()[0].blurX, 8);
+  EXPECT_NE(read.AsObject(), h.Get(h.Get(Root(), "filters"), "0").AsObject());
+  EXPECT_EQ(h.vm().ToNumber(h.Get(h.Get(h.Get(Root(), "filters"), "0"), "blurX")), 8);
+}
+
+TEST_F(FilterClasses, WhatScriptsCanHoldIsMadeDrawable) {
+  // A kernel shorter or longer than its sides, with entries that are not numbers.
+  const Value conv = Make("ConvolutionFilter", {N(3), N(2), List({N(1), h.Str("x"), N(2), N(3), N(4), N(5), N(6), N(7)})});
+  const Value matrix = Make("ColorMatrixFilter", {List({N(2)})});
+  const Value gradient = Make("GradientBevelFilter", {N(4), N(45), List({N(0xFF0000), N(0x0000FF)}),
+                                                      List({N(1), N(0.5)}), List({N(0), N(255)})});
+  h.Set(Root(), "filters", List({conv, matrix, gradient}));
+  ASSERT_EQ(Drawn().size(), 3u);
+  const Filter& c = Drawn()[0];
+  ASSERT_EQ(c.kernel.size(), 6u);
+  EXPECT_EQ(c.kernel[1], 0.0f);
+  EXPECT_EQ(c.kernel[5], 5.0f);
+  for (float m : Drawn()[1].matrix) EXPECT_TRUE(std::isfinite(m));
+  EXPECT_EQ(Drawn()[1].matrix[0], 2.0f);
+  const Filter& g = Drawn()[2];
+  ASSERT_EQ(g.stops.size(), 2u);
+  EXPECT_EQ(g.stops[0].color, (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(g.stops[1].color, (Rgba{0, 0, 255, 128}));
+  EXPECT_EQ(g.stops[1].ratio, 255);
+  EXPECT_TRUE(g.inner);
+}
+
+}  // namespace
+}  // namespace lumadex::swf::test
