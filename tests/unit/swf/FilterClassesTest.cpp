@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/swf/model/Effects.h"
+#include "player/swf/render/Bitmap.h"
 #include "tests/unit/swf/ScriptHost.h"
 
 namespace lumadex::swf::test {
@@ -77,6 +78,28 @@ TEST_F(FilterClasses, WhatScriptsCanHoldIsMadeDrawable) {
   EXPECT_EQ(g.stops[1].color, (Rgba{0, 0, 255, 128}));
   EXPECT_EQ(g.stops[1].ratio, 255);
   EXPECT_TRUE(g.inner);
+}
+
+TEST_F(FilterClasses, ADisplacementMapDrawsFromTheBitmapItNames) {
+  const Value flash = h.Global("flash");
+  const Value bmd = h.vm().Construct(h.Get(h.Get(flash, "display"), "BitmapData"), avm1::Args(std::vector<Value>{N(4), N(3)}));
+  const Value at = h.vm().Construct(h.Get(h.Get(flash, "geom"), "Point"), avm1::Args(std::vector<Value>{N(1.5), N(-2)}));
+  h.Set(Root(), "filters", List({Make("DisplacementMapFilter", {bmd, at, N(1), N(2), N(10), N(-5)})}));
+  ASSERT_EQ(Drawn().size(), 1u);
+  const Filter& d = Drawn()[0];
+  ASSERT_TRUE(d.map);
+  EXPECT_EQ(d.map->width, 4);
+  EXPECT_EQ(d.mapX, 1.0f);  // whole pixels
+  EXPECT_EQ(d.mapY, -2.0f);
+  EXPECT_EQ(d.componentX, 1);
+  EXPECT_EQ(d.componentY, 2);
+  EXPECT_EQ(d.scaleY, -5.0f);
+  // The pixels are the bitmap's own: what a script draws (or disposes) shows.
+  const uint64_t serial = d.map->serial;
+  h.Call(bmd, "setPixel32", {N(0), N(0), N(0xFF00FF00)});
+  EXPECT_NE(Drawn()[0].map->serial, serial);
+  h.Call(bmd, "dispose");
+  EXPECT_EQ(Drawn()[0].map->width, 0);
 }
 
 }  // namespace

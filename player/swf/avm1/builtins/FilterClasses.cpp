@@ -422,8 +422,7 @@ Filter ToModel(const FilterObject& o) {
   }
   f.componentX = static_cast<uint8_t>(o.componentX);
   f.componentY = static_cast<uint8_t>(o.componentY);
-  f.map = BitmapDataImage(o.mapBitmap);
-  if (f.map) f.map = std::make_shared<Image>(*f.map);  // the clip keeps the pixels of the moment
+  f.map = BitmapDataImage(o.mapBitmap);  // shared: no copy of the pixels per clip
   return f;
 }
 
