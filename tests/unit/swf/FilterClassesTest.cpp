@@ -1,11 +1,14 @@
 // flash.filters objects given to a clip through MovieClip.filters: what the renderer is
-// handed (the movies' cases only see the script side), and that scripts work on copies.
+// handed (the movies' cases only see the script side), and that scripts work on copies;
+// and a scroll rectangle a script sets, as drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "player/swf/model/Effects.h"
 #include "player/swf/render/Bitmap.h"
+#include "player/swf/render/Renderer.h"
 #include "tests/unit/swf/ScriptHost.h"
 
 namespace lumadex::swf::test {
@@ -100,6 +103,44 @@ TEST_F(FilterClasses, ADisplacementMapDrawsFromTheBitmapItNames) {
   EXPECT_NE(Drawn()[0].map->serial, serial);
   h.Call(bmd, "dispose");
   EXPECT_EQ(Drawn()[0].map->width, 0);
+}
+
+TEST_F(FilterClasses, AScrollRectangleShowsItsPartOfTheClipAtTheClipsPlace) {
+  // A clip showing a bitmap, red with a blue square beside, seen through (50, 0, 20, 20).
+  const Value clip = h.Call(Root(), "createEmptyMovieClip", {h.Str("c"), N(1)});
+  const Value flash = h.Global("flash");
+  const Value bmd = h.vm().Construct(h.Get(h.Get(flash, "display"), "BitmapData"),
+                                     avm1::Args(std::vector<Value>{N(100), N(50), Value::Bool(false), N(0xFF0000)}));
+  const Value rectCtor = h.Get(h.Get(flash, "geom"), "Rectangle");
+  auto rect = [&](double x, double y, double w, double hh) {
+    return h.vm().Construct(rectCtor, avm1::Args(std::vector<Value>{N(x), N(y), N(w), N(hh)}));
+  };
+  h.Call(bmd, "fillRect", {rect(50, 0, 50, 50), N(0x0000FF)});
+  h.Call(clip, "attachBitmap", {bmd, N(1)});
+  h.Set(clip, "_x", N(10));
+  h.Set(clip, "_y", N(10));
+  h.Set(clip, "scrollRect", rect(50, 0, 20, 20));
+  EXPECT_EQ(h.Text(h.Get(clip, "scrollRect")), "(x=50, y=0, w=20, h=20)");
+
+  Renderer r(h.rt().movieShared());
+  std::vector<uint8_t> px(100 * 100 * 4);
+  r.Render(h.rt(), px.data(), 100, 100, 400);
+  auto at = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, &px[(static_cast<size_t>(y) * 100 + x) * 4], 4);
+    return v & 0xffffff;
+  };
+  EXPECT_EQ(at(12, 12), 0x0000FFu);  // the blue square's corner, at the clip's place
+  EXPECT_EQ(at(28, 28), 0x0000FFu);
+  EXPECT_EQ(at(32, 15), 0xFFFFFFu);  // cut to the rectangle's width
+  EXPECT_EQ(at(15, 32), 0xFFFFFFu);
+  EXPECT_EQ(at(5, 5), 0xFFFFFFu);
+
+  h.Set(clip, "scrollRect", Value::Null());
+  EXPECT_TRUE(h.Get(clip, "scrollRect").IsUndefined());
+  r.Render(h.rt(), px.data(), 100, 100, 400);
+  EXPECT_EQ(at(12, 12), 0xFF0000u);
+  EXPECT_EQ(at(62, 12), 0x0000FFu);
 }
 
 }  // namespace
