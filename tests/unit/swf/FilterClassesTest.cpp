@@ -136,6 +136,14 @@ TEST_F(FilterClasses, AScrollRectangleShowsItsPartOfTheClipAtTheClipsPlace) {
   EXPECT_EQ(at(15, 32), 0xFFFFFFu);
   EXPECT_EQ(at(5, 5), 0xFFFFFFu);
 
+  // Drawn on a layer of its own (any filter), the same.
+  h.Set(clip, "filters", List({Make("BlurFilter", {N(0), N(0), N(1)})}));
+  r.Render(h.rt(), px.data(), 100, 100, 400);
+  EXPECT_EQ(at(12, 12), 0x0000FFu);
+  EXPECT_EQ(at(28, 28), 0x0000FFu);
+  EXPECT_EQ(at(32, 15), 0xFFFFFFu);
+  h.Set(clip, "filters", List({}));
+
   h.Set(clip, "scrollRect", Value::Null());
   EXPECT_TRUE(h.Get(clip, "scrollRect").IsUndefined());
   r.Render(h.rt(), px.data(), 100, 100, 400);
