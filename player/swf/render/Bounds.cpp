@@ -55,6 +55,11 @@ DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m,
   const double pad = exact ? 0 : 40;
   DeviceRect out;
   if (!i.def && !i.IsTimeline() && i.children.empty()) return out;
+  if (i.place.effects.hasScrollRect) {  // nothing shows outside it
+    const Rect& r = i.place.effects.scrollRect;
+    out.AddRect({0, static_cast<int32_t>(r.Width()), 0, static_cast<int32_t>(r.Height())}, m, 0);
+    return out;
+  }
   switch (i.CharacterKind()) {
     case CharKind::kShape: AddShape(out, static_cast<const ShapeDef*>(i.def)->shape, m, viewScale, exact); break;
     case CharKind::kMorph: {

@@ -37,13 +37,16 @@ uint32_t StraightArgb(uint32_t px) {
   const uint32_t a = px >> 24;
   if (a == 255) return px;
   if (a == 0) return 0;
-  auto div = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+  auto div = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
   return (a << 24) | (div(Channel(px, 16)) << 16) | (div(Channel(px, 8)) << 8) | div(Channel(px, 0));
 }
 
 uint32_t GetPixel32(const Image& img, int x, int y) {
   if (x < 0 || y < 0 || x >= img.width || y >= img.height) return 0;
-  return StraightArgb(Row(img, y)[x]);
+  // An opaque image's pixels are read as stored (only a threshold copy puts a
+  // translucent one there).
+  const uint32_t px = Row(img, y)[x];
+  return img.opaque ? px : StraightArgb(px);
 }
 
 void SetPixel32(Image& img, int x, int y, uint32_t argb, bool transparent) {

@@ -2,7 +2,7 @@
 // What scripts do to the pixels of a bitmap (BitmapData): read and write single pixels,
 // fill and copy rectangles, colour transforms. Images hold premultiplied BGRA (Bitmap.h);
 // scripts see straight ARGB numbers. A colour is premultiplied rounding and brought back
-// truncating, so a translucent colour written and read again may lose a step, as in
+// rounding halves down, so a translucent colour written and read again may lose a step, as in
 // Flash. Rectangles are cut to the image; nothing here reads or writes outside it.
 #include <cstdint>
 
@@ -24,7 +24,7 @@ PixelRect ClipToImage(const Image& img, PixelRect r);
 uint32_t PremulArgb(uint32_t argb, bool transparent);
 uint32_t StraightArgb(uint32_t px);
 
-// The straight ARGB at (x, y); 0 outside the image.
+// The straight ARGB at (x, y) (an opaque image's pixel as stored); 0 outside the image.
 uint32_t GetPixel32(const Image& img, int x, int y);
 void SetPixel32(Image& img, int x, int y, uint32_t argb, bool transparent);
 void FillPixels(Image& img, PixelRect r, uint32_t argb, bool transparent);

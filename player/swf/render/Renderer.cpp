@@ -205,7 +205,38 @@ void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& pare
   DrawContent(c, i, parent * i.place.matrix, pcx * i.place.cx);
 }
 
-void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
+void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& outer, const CxForm& cx) {
+  // A scroll rectangle shows that part of the object's content at its origin, cut to the
+  // rectangle's size (by its bounds on the target when the object is turned).
+  Matrix m = outer;
+  const int cx1 = c.cx1, cy1 = c.cy1, cx2 = c.cx2, cy2 = c.cy2;
+  const DisplayEffects& fx = i.place.effects;
+  // (A mask's content is drawn whole: its scroll rectangle does not cut it.)
+  const bool scrolled = fx.hasScrollRect && !c.maskTarget;
+  if (scrolled) {
+    const Rect& r = fx.scrollRect;
+    double xs[4] = {0, static_cast<double>(r.Width()), 0, static_cast<double>(r.Width())};
+    double ys[4] = {0, 0, static_cast<double>(r.Height()), static_cast<double>(r.Height())};
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (int k = 0; k < 4; ++k) {
+      outer.Apply(xs[k], ys[k]);
+      x0 = std::min(x0, xs[k]);
+      y0 = std::min(y0, ys[k]);
+      x1 = std::max(x1, xs[k]);
+      y1 = std::max(y1, ys[k]);
+    }
+    auto px = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+    const int nx1 = std::max(cx1, px(x0)), ny1 = std::max(cy1, px(y0));
+    const int nx2 = std::min(cx2, px(x1) - 1), ny2 = std::min(cy2, px(y1) - 1);
+    if (nx2 < nx1 || ny2 < ny1) return;
+    c.SetClip(nx1, ny1, nx2, ny2);
+    m = outer * Matrix::Translate(-static_cast<double>(r.xmin), -static_cast<double>(r.ymin));
+  }
+  DrawOwnContent(c, i, m, cx);
+  if (scrolled) c.SetClip(cx1, cy1, cx2, cy2);
+}
+
+void Renderer::DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
   if (i.bitmap) DrawBitmapData(c, i, m, cx);
   // (Clips made by scripts have no character: they are sprites.)
   switch (i.CharacterKind()) {

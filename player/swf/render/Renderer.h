@@ -43,6 +43,7 @@ class Renderer {
   void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // What the object itself draws, under its full matrix and colour transform.
   void DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // RenderLayer.cpp: an object with filters, a blend mode, bitmap caching or an opaque
   // background, drawn on a layer of its own and composited.
   void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);

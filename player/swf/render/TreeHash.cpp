@@ -32,6 +32,7 @@ void HashEffects(Hasher& hs, const DisplayEffects& fx) {
     hs.Add(f.clamp);
     hs.Add(f.preserveAlpha);
     hs.Add(f.map.get());
+    if (f.map) hs.Add(f.map->serial);  // a script may draw into the map it shares
     hs.Add(f.mapX);
     hs.Add(f.mapY);
     hs.Add(f.componentX);

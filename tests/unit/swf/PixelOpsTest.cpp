@@ -22,7 +22,8 @@ TEST(PixelOps, TranslucentColoursLoseAStepOnTheWayBack) {
     uint32_t in, out;
     bool transparent;
   } cases[] = {
-      {0xAABBCCDD, 0xAABBCCDC, true},   // premultiplied rounding, read back truncating
+      {0xAABBCCDD, 0xAABBCCDC, true},   // premultiplied rounding, a half dropped on the way back
+      {0x12345678, 0x12395571, true},   // small alphas: the way back rounds up past a half
       {0xFF123456, 0xFF123456, true},   // opaque colours are exact
       {0x00FFFFFF, 0x00000000, true},   // nothing of a transparent colour is kept
       {0x12345678, 0xFF345678, false},  // opaque images ignore alpha
@@ -59,8 +60,8 @@ TEST(PixelOps, ColorTransformsWorkOnStraightColourAndSaturateAtTheEnd) {
     uint32_t in, out;
   } cases[] = {
       {{2, 1, 1, 1, 0, 0, 0, 0}, 0xFF402010, 0xFF802010},
-      {{1, 1, 1, 2, 0, 0, 0, 0}, 0x80402010, 0x803F1F0F},          // only alpha times 2: nothing
-      {{2, 1, 1, 2, 0, 0, 0, 0}, 0x80402010, 0xFF7E1F0F},          // with another change: it counts
+      {{1, 1, 1, 2, 0, 0, 0, 0}, 0x80402010, 0x80402010},          // only alpha times 2: nothing
+      {{2, 1, 1, 2, 0, 0, 0, 0}, 0x80402010, 0xFF802010},          // with another change: it counts
       {{1, 1, 1, 1, 0, 0, 0, 50}, 0x00000000, 0x00000000},         // transparent pixels stay
       {{1, 1, 1, 1, 32764, -32764, 0, 0}, 0xFF402010, 0xFFFF0010},  // saturation
       {{127.99609375f, 1, 1, 1, -16255, 0, 0, 0}, 0xFF808080, 0xFF808080},  // no clamping in between

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "player/swf/avm1/builtins/Builtins.h"
+#include "player/swf/avm1/builtins/BitmapDataObject.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
 #include "player/swf/render/PixelOps.h"
@@ -21,63 +21,55 @@ namespace {
 constexpr size_t kPixelBudget = 256u << 20;
 std::atomic<size_t> g_liveBytes{0};
 
-class BitmapDataObject : public Object {
- public:
-  explicit BitmapDataObject(Object* proto) : Object(proto) {}
-  ~BitmapDataObject() override { Dispose(); }
-  ObjectKind Kind() const override { return ObjectKind::kNative; }
-  size_t Footprint() const override { return sizeof(*this) + bytes_; }
+}  // namespace
 
-  // False (and nothing held) when the size is invalid or the budget is spent.
-  bool Create(int w, int h, bool transparent, uint32_t fill) {
-    Dispose();
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    if (g_liveBytes.load() + bytes > kPixelBudget) return false;
-    auto img = std::make_shared<Image>();
-    img->width = w;
-    img->height = h;
-    img->opaque = !transparent;
-    img->bgra.resize(bytes);
-    Adopt(std::move(img), transparent);
-    FillPixels(*image, {0, 0, w, h}, fill, transparent);
-    return true;
-  }
-  void Adopt(std::shared_ptr<Image> img, bool isTransparent) {
-    Dispose();
-    bytes_ = img->bgra.size();
-    g_liveBytes += bytes_;
-    image = std::move(img);
-    transparent = isTransparent;
-  }
-  // Clips that show the image keep an empty one: they draw nothing from now on.
-  void Dispose() {
-    if (!image) return;
-    g_liveBytes -= bytes_;
-    bytes_ = 0;
-    image->width = image->height = 0;
-    image->bgra.clear();
-    image->bgra.shrink_to_fit();
-    image->serial = NewImageSerial();
-    image.reset();
-  }
+bool BitmapDataObject::Affordable(size_t bytes) { return g_liveBytes.load() + bytes <= kPixelBudget; }
 
-  std::shared_ptr<Image> image;
-  bool transparent = true;
-
- private:
-  size_t bytes_ = 0;
-};
-
-BitmapDataObject* Bmd(const Value& v) {
-  Object* o = v.AsObject();
-  return o ? dynamic_cast<BitmapDataObject*>(o) : nullptr;
+bool BitmapDataObject::Create(int w, int h, bool isTransparent, uint32_t fill) {
+  Dispose();
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  if (!Affordable(bytes)) return false;
+  auto img = std::make_shared<Image>();
+  img->width = w;
+  img->height = h;
+  img->opaque = !isTransparent;
+  img->bgra.resize(bytes);
+  Adopt(std::move(img), isTransparent);
+  FillPixels(*image, {0, 0, w, h}, fill, isTransparent);
+  return true;
 }
 
-// The image of a usable BitmapData, else null.
-BitmapDataObject* Usable(const Value& v) {
-  BitmapDataObject* b = Bmd(v);
-  return b && b->image ? b : nullptr;
+void BitmapDataObject::Adopt(std::shared_ptr<Image> img, bool isTransparent) {
+  Dispose();
+  bytes_ = img->bgra.size();
+  g_liveBytes += bytes_;
+  image = std::move(img);
+  transparent = isTransparent;
 }
+
+void BitmapDataObject::Dispose() {
+  if (!image) return;
+  g_liveBytes -= bytes_;
+  bytes_ = 0;
+  image->width = image->height = 0;
+  image->bgra.clear();
+  image->bgra.shrink_to_fit();
+  image->serial = NewImageSerial();
+  image.reset();
+}
+
+BitmapDataObject* NewBitmapDataObject(Vm& vm) {
+  return vm.heap().New<BitmapDataObject>(vm.realm().protos["BitmapData"]);
+}
+
+bool IsBitmapData(const Value& v) { return Bmd(v) != nullptr; }
+
+std::shared_ptr<const Image> BitmapDataImage(const Value& v) {
+  BitmapDataObject* b = Usable(v);
+  return b ? b->image : nullptr;
+}
+
+namespace {
 
 bool ValidSize(int version, double w, double h) {
   if (!(w >= 1) || !(h >= 1)) return false;
@@ -86,14 +78,6 @@ bool ValidSize(int version, double w, double h) {
 }
 
 int32_t Int(Vm& vm, const Value& v) { return vm.ToInt32(v); }
-
-// A Rectangle-like object as whole pixels (x, y, width, height truncated).
-PixelRect RectArg(Vm& vm, const Value& v) {
-  Object* o = v.AsObject();
-  if (!o) return {};
-  auto f = [&](const char* n) { return vm.ToInt32(vm.GetProperty(o, n)); };
-  return {f("x"), f("y"), f("width"), f("height")};
-}
 
 Value Construct(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Bmd(self);
@@ -106,8 +90,6 @@ Value Construct(Vm& vm, Value self, Args args) {
   return Value();
 }
 
-Object* NewBitmapData(Vm& vm) { return vm.heap().New<BitmapDataObject>(vm.realm().protos["BitmapData"]); }
-
 Value LoadBitmap(Vm& vm, Value, Args args) {
   Runtime* rt = Runtime::Of(vm);
   if (!rt || args.empty()) return Value();
@@ -116,10 +98,10 @@ Value LoadBitmap(Vm& vm, Value, Args args) {
   if (!ch || ch->kind != CharKind::kBitmap) return Value();
   std::shared_ptr<Image> img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie.jpegTables);
   if (!img || !ValidSize(10, img->width, img->height) ||
-      g_liveBytes.load() + img->bgra.size() > kPixelBudget)
+      !BitmapDataObject::Affordable(img->bgra.size()))
     return Value();
   img->serial = NewImageSerial();
-  auto* b = static_cast<BitmapDataObject*>(NewBitmapData(vm));
+  auto* b = NewBitmapDataObject(vm);
   b->Adopt(std::move(img), true);
   return Value::Obj(b);
 }
@@ -147,65 +129,80 @@ Value RectangleOf(Vm& vm, Value self, Args) {
 
 Value GetPixel(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b) return Value::Number(-1);
+  if (!b || args.size() < 2) return Value::Number(-1);
   return Value::Number(GetPixel32(*b->image, Int(vm, args[0]), Int(vm, args[1])) & 0xffffff);
 }
 
 Value GetPixel32Fn(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b) return Value::Number(-1);
+  if (!b || args.size() < 2) return Value::Number(-1);
   return Value::Number(static_cast<int32_t>(GetPixel32(*b->image, Int(vm, args[0]), Int(vm, args[1]))));
 }
 
 // setPixel keeps the pixel's alpha and takes the new colour.
 Value SetPixel(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b || args.size() < 3) return Value();
+  if (!b || args.size() < 3) return Value::Number(-1);
   const int x = Int(vm, args[0]), y = Int(vm, args[1]);
   const uint32_t alpha = GetPixel32(*b->image, x, y) & 0xff000000u;
   SetPixel32(*b->image, x, y, alpha | (static_cast<uint32_t>(Int(vm, args[2])) & 0xffffff), b->transparent);
-  return Value();
+  return Value::Number(0);
 }
 
 Value SetPixel32Fn(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b || args.size() < 3) return Value();
+  if (!b || args.size() < 3) return Value::Number(-1);
   SetPixel32(*b->image, Int(vm, args[0]), Int(vm, args[1]), static_cast<uint32_t>(Int(vm, args[2])), b->transparent);
-  return Value();
+  return Value::Number(0);
 }
 
 Value FillRect(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b || args.size() < 2) return Value();
-  FillPixels(*b->image, RectArg(vm, args[0]), static_cast<uint32_t>(Int(vm, args[1])), b->transparent);
-  return Value();
+  if (!b || args.size() < 2) return Value::Number(-1);
+  PixelRect r;
+  if (!RectArg(vm, args[0], r)) return Value::Number(-2);
+  FillPixels(*b->image, r, static_cast<uint32_t>(Int(vm, args[1])), b->transparent);
+  return Value::Number(0);
 }
 
+// colorTransform(rect, transform): the transform must be a flash.geom.ColorTransform.
+// The player answers -1 when it has transformed.
 Value ColorTransformFn(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
-  if (!b || args.size() < 2 || !args[1].IsObject()) return Value();
-  TransformPixels(*b->image, RectArg(vm, args[0]), ColorTransformOf(vm, args[1]));
-  return Value();
+  if (!b || args.size() < 2) return Value::Number(-1);
+  PixelRect r;
+  if (!RectArg(vm, args[0], r)) return Value::Number(-2);
+  Object* cx = args[1].AsObject();
+  Object* cxProto = vm.realm().protos["ColorTransform"];
+  bool isTransform = false;
+  for (Object* p = cx ? cx->Proto() : nullptr; p && !isTransform; p = p->Proto()) isTransform = p == cxProto;
+  if (!isTransform) return Value::Number(-3);
+  TransformPixels(*b->image, r, ColorTransformOf(vm, args[1]));
+  return Value::Number(-1);
 }
 
 // copyPixels(source, sourceRect, destPoint, [alphaBitmap, alphaPoint,] mergeAlpha)
 Value CopyPixels(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
+  if (!b || args.size() < 3) return Value::Number(-1);
+  if (!IsBitmapData(args[0])) return Value::Number(-2);
   BitmapDataObject* src = Usable(args[0]);
-  Object* at = args[2].AsObject();
-  if (!b || !src || !at) return Value();
-  const int dx = Int(vm, vm.GetProperty(at, "x")), dy = Int(vm, vm.GetProperty(at, "y"));
+  if (!src) return Value::Number(-3);
+  PixelRect r;
+  if (!RectArg(vm, args[1], r)) return Value::Number(-4);
+  int dx = 0, dy = 0;
+  PointArg(vm, args[2], dx, dy);
   const bool merge = vm.ToBool(args[5]);
-  CopyPixelRect(*b->image, *src->image, RectArg(vm, args[1]), dx, dy, merge && src->transparent, b->transparent);
-  return Value();
+  CopyPixelRect(*b->image, *src->image, r, dx, dy, merge && src->transparent, b->transparent);
+  return Value::Number(0);
 }
 
 Value Clone(Vm& vm, Value self, Args) {
   BitmapDataObject* b = Usable(self);
-  if (!b || g_liveBytes.load() + b->image->bgra.size() > kPixelBudget) return Value();
+  if (!b || !BitmapDataObject::Affordable(b->image->bgra.size())) return Value();
   auto copy = std::make_shared<Image>(*b->image);
   copy->serial = NewImageSerial();
-  auto* c = static_cast<BitmapDataObject*>(NewBitmapData(vm));
+  auto* c = NewBitmapDataObject(vm);
   c->Adopt(std::move(copy), b->transparent);
   return Value::Obj(c);
 }
@@ -240,7 +237,7 @@ void InstallBitmapData(Vm& vm) {
   r.allocators.emplace_back(proto, [](Vm& v, Object* p) -> Object* { return v.heap().New<BitmapDataObject>(p); });
   FunctionObject* ctor = vm.DefineClass(FlashPackage(vm, "display"), "BitmapData", Construct, Construct, proto);
   vm.DefineMethod(ctor, "loadBitmap", LoadBitmap);
-  const uint16_t flags = kDontEnum | kDontDelete;
+  const uint16_t flags = kDontDelete;  // enumerable, as the player has them
   proto->DefineAccessor("width", vm.NewNative(Width), nullptr, flags);
   proto->DefineAccessor("height", vm.NewNative(Height), nullptr, flags);
   proto->DefineAccessor("transparent", vm.NewNative(Transparent), nullptr, flags);
@@ -252,6 +249,7 @@ void InstallBitmapData(Vm& vm) {
                  {"setPixel32", SetPixel32Fn}, {"fillRect", FillRect},         {"colorTransform", ColorTransformFn},
                  {"copyPixels", CopyPixels}, {"clone", Clone},                 {"dispose", Dispose}};
   for (const auto& m : methods) vm.DefineMethod(proto, m.name, m.fn);
+  InstallBitmapDataMethods(vm, proto);
   vm.DefineMethod(r.movieClipProto, "attachBitmap", AttachBitmap, kVersion8);
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // The built-in classes and functions of ActionScript 1 and 2, one file each, installed on
 // a machine's global object.
+#include <memory>
 #include <string_view>
 
 #include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/avm1/Vm.h"
 #include "player/swf/model/Types.h"
+
+namespace lumadex::swf {
+struct Image;
+}
 
 namespace lumadex::swf::avm1 {
 
@@ -27,6 +32,7 @@ void InstallMovieClip(Vm& vm);
 void InstallMovieClipEffects(Vm& vm);  // blendMode, cacheAsBitmap, opaqueBackground
 void InstallGeom(Vm& vm);              // flash.geom: Point, Rectangle, ColorTransform
 void InstallBitmapData(Vm& vm);        // flash.display.BitmapData, MovieClip.attachBitmap
+void InstallFilters(Vm& vm);           // flash.filters, MovieClip.filters
 void InstallButton(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallKey(Vm& vm);
@@ -72,5 +78,10 @@ Object* FlashPackage(Vm& vm, std::string_view name);
 CxForm ColorTransformOf(Vm& vm, const Value& v);
 // A new flash.geom.Rectangle.
 Value NewRectangle(Vm& vm, double x, double y, double w, double h);
+// A new flash.geom.Point.
+Value NewPoint(Vm& vm, double x, double y);
+// Whether v is a BitmapData (usable or disposed), and the pixels of a usable one.
+bool IsBitmapData(const Value& v);
+std::shared_ptr<const Image> BitmapDataImage(const Value& v);
 
 }  // namespace lumadex::swf::avm1

@@ -92,6 +92,13 @@ Value NewRectangle(Vm& vm, double x, double y, double w, double h) {
   return Value::Obj(o);
 }
 
+Value NewPoint(Vm& vm, double x, double y) {
+  Object* o = vm.NewObject(vm.realm().protos["Point"]);
+  const Value args[] = {Value::Number(x), Value::Number(y)};
+  PointConstruct(vm, Value::Obj(o), Args(args, 2));
+  return Value::Obj(o);
+}
+
 void InstallGeom(Vm& vm) {
   Object* geom = FlashPackage(vm, "geom");
   Object* point = NewProto(vm, "Point");

@@ -34,6 +34,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMovieClipEffects(vm);
   InstallGeom(vm);
   InstallBitmapData(vm);
+  InstallFilters(vm);
   InstallButton(vm);
   InstallTextField(vm);
   InstallKey(vm);

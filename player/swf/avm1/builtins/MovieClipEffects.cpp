@@ -1,5 +1,7 @@
-// MovieClip's drawing effects as scripts of SWF 8 see them: blendMode, cacheAsBitmap and
-// opaqueBackground, accessors on MovieClip.prototype over the clip's display effects.
+// MovieClip's drawing effects as scripts of SWF 8 see them: blendMode, cacheAsBitmap,
+// opaqueBackground and scrollRect, accessors on MovieClip.prototype over the clip's
+// display effects.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -76,6 +78,34 @@ Value SetOpaqueBackground(Vm& vm, Value self, Args args) {
   return Value();
 }
 
+Value GetScrollRect(Vm& vm, Value self, Args) {
+  Instance* c = Clip(self);
+  if (!c || !c->place.effects.hasScrollRect) return Value();
+  const Rect& r = c->place.effects.scrollRect;
+  return NewRectangle(vm, r.xmin / 20.0, r.ymin / 20.0, r.Width() / 20.0, r.Height() / 20.0);
+}
+
+// A rectangle-like object (x, y, width, height in pixels) sets the rectangle; anything
+// else takes it away.
+Value SetScrollRect(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.empty()) return Value();
+  DisplayEffects& fx = c->place.effects;
+  Object* o = args[0].AsObject();
+  fx.hasScrollRect = false;
+  if (!o) return Value();
+  double v[4];
+  const char* names[] = {"x", "y", "width", "height"};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = vm.ToNumber(vm.GetProperty(o, names[k]));
+    if (!std::isfinite(v[k])) return Value();
+  }
+  auto twips = [](double px) { return static_cast<int32_t>(std::clamp(std::round(px * 20), -1e9, 1e9)); };
+  fx.scrollRect = {twips(v[0]), twips(v[0] + std::max(0.0, v[2])), twips(v[1]), twips(v[1] + std::max(0.0, v[3]))};
+  fx.hasScrollRect = true;
+  return Value();
+}
+
 }  // namespace
 
 void InstallMovieClipEffects(Vm& vm) {
@@ -85,6 +115,7 @@ void InstallMovieClipEffects(Vm& vm) {
   proto->DefineAccessor("cacheAsBitmap", vm.NewNative(GetCacheAsBitmap), vm.NewNative(SetCacheAsBitmap), flags);
   proto->DefineAccessor("opaqueBackground", vm.NewNative(GetOpaqueBackground), vm.NewNative(SetOpaqueBackground),
                         flags);
+  proto->DefineAccessor("scrollRect", vm.NewNative(GetScrollRect), vm.NewNative(SetScrollRect), flags);
 }
 
 }  // namespace lumadex::swf::avm1

@@ -1,0 +1,108 @@
+// The pixel operations behind BitmapData's scroll, threshold, merge, compare and hit
+// tests, where the movies' cases do not reach: real moves, overlapping sources and
+// destinations, and regions cut by both images.
+#include <gtest/gtest.h>
+
+#include "player/swf/render/BitmapOps.h"
+
+namespace lumadex::swf {
+namespace {
+
+Image Make(int w, int h, bool transparent, uint32_t fill) {
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.opaque = !transparent;
+  img.bgra.resize(static_cast<size_t>(w) * h * 4);
+  FillPixels(img, {0, 0, w, h}, fill, transparent);
+  return img;
+}
+
+// Each pixel numbered by its place: 0xFF0000yx.
+Image Numbered(int w, int h) {
+  Image img = Make(w, h, false, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) SetPixel32(img, x, y, 0xFF000000u | (y << 4) | x, false);
+  return img;
+}
+
+TEST(BitmapOps, ScrollMovesPixelsAndLeavesTheUncoveredPart) {
+  struct Case {
+    int dx, dy;
+    int x, y;       // a pixel to read after the move
+    uint32_t want;  // its colour
+  } cases[] = {
+      {1, 0, 0, 0, 0xFF000000},  // nothing moved onto column 0: it keeps its pixel
+      {1, 0, 1, 0, 0xFF000000},  // column 0 moved right
+      {1, 0, 3, 2, 0xFF000022},
+      {-2, -1, 0, 0, 0xFF000012},
+      {-2, -1, 3, 2, 0xFF000023},  // left behind
+      {0, 5, 2, 2, 0xFF000022},    // moved off entirely: unchanged
+  };
+  for (const Case& c : cases) {
+    Image img = Numbered(4, 3);
+    ScrollPixels(img, c.dx, c.dy);
+    EXPECT_EQ(GetPixel32(img, c.x, c.y), c.want) << c.dx << "," << c.dy << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(BitmapOps, ThresholdCountsPassesAndReadsTheSourceBeforeWriting) {
+  Image img = Numbered(4, 1);
+  // Within the same image, one step right: every pixel tested is an original one.
+  const int passed = ThresholdPixels(img, img, {0, 0, 4, 1}, 1, 0, ThresholdOp::kGreaterEqual, 0x01, 0xFFFF0000,
+                                     0xFF, true);
+  EXPECT_EQ(passed, 2);  // the source pixels 1 and 2 land on the image (3 falls off)
+  EXPECT_EQ(GetPixel32(img, 0, 0), 0xFF000000u);
+  EXPECT_EQ(GetPixel32(img, 1, 0), 0xFF000000u);  // source 0 failed and was copied
+  EXPECT_EQ(GetPixel32(img, 2, 0), 0xFFFF0000u);
+  EXPECT_EQ(GetPixel32(img, 3, 0), 0xFFFF0000u);
+}
+
+TEST(BitmapOps, MergeWeighsEachChannelOnItsOwn) {
+  Image dst = Make(2, 2, false, 0xFF000000);
+  const Image src = Make(2, 2, false, 0xFFFFFFFF);
+  const int mult[4] = {256, 128, 0, 256};
+  MergePixels(dst, src, {0, 0, 2, 2}, 1, 1, mult, false);
+  EXPECT_EQ(GetPixel32(dst, 0, 0), 0xFF000000u);  // outside the destination region
+  EXPECT_EQ(GetPixel32(dst, 1, 1), 0xFFFF7F00u);
+}
+
+TEST(BitmapOps, CompareNamesColourDifferencesBeforeAlphaOnes) {
+  Image a = Make(3, 1, true, 0xFF102030), b = Make(3, 1, true, 0xFF102030), out = Make(3, 1, true, 0);
+  SetPixel32(a, 1, 0, 0xFF203040, true);
+  SetPixel32(b, 2, 0, 0x80102030, true);
+  SetPixel32(a, 2, 0, 0xFF102030, true);
+  EXPECT_TRUE(ComparePixels(a, b, out));
+  EXPECT_EQ(GetPixel32(out, 0, 0), 0u);
+  EXPECT_EQ(GetPixel32(out, 1, 0), 0xFF101010u);
+  EXPECT_EQ(GetPixel32(out, 2, 0) >> 24, 0x7Fu);
+  EXPECT_FALSE(ComparePixels(a, a, out));
+}
+
+TEST(BitmapOps, HitTestsNeedOverlapAndAlpha) {
+  Image a = Make(4, 4, true, 0), b = Make(2, 2, true, 0xFFFFFFFF);
+  SetPixel32(a, 3, 3, 0x80FFFFFF, true);
+  EXPECT_TRUE(BitmapsHit(a, 0, 0, 0x80, b, 3, 3, 1));
+  EXPECT_FALSE(BitmapsHit(a, 0, 0, 0x81, b, 3, 3, 1));  // not solid enough
+  EXPECT_FALSE(BitmapsHit(a, 0, 0, 1, b, 4, 4, 1));     // no overlap
+  EXPECT_FALSE(BitmapsHit(a, 10, 10, 1, b, -100, -100, 1));
+  EXPECT_FALSE(PixelHit(a, 0, 0, 0));  // transparent pixels never hit
+  EXPECT_TRUE(PixelHit(a, 3, 3, 0));
+  EXPECT_FALSE(PixelHit(a, 4, 3, 0));
+}
+
+TEST(BitmapOps, ColorBoundsEncloseWhatMatches) {
+  Image img = Make(5, 4, false, 0xFF000000);
+  SetPixel32(img, 1, 2, 0xFFFF0000, false);
+  SetPixel32(img, 3, 1, 0xFFFF0000, false);
+  const PixelRect found = ColorBounds(img, 0x00FF0000, 0x00FF0000, true);
+  EXPECT_EQ(found.x, 1);
+  EXPECT_EQ(found.y, 1);
+  EXPECT_EQ(found.w, 3);
+  EXPECT_EQ(found.h, 2);
+  EXPECT_TRUE(ColorBounds(img, 0xFFFFFFFF, 0x12345678, true).Empty());
+  EXPECT_EQ(ColorBounds(img, 0x00FF0000, 0x00FF0000, false).w, 5);
+}
+
+}  // namespace
+}  // namespace lumadex::swf
