@@ -262,7 +262,7 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kTarget: return vm_->Str(i.TargetPath(true));
     case DisplayProperty::kName: return vm_->Str(i.place.name);
     case DisplayProperty::kDropTarget: return Value::Str(vm_->Empty());
-    case DisplayProperty::kUrl: return vm_->Str(movieUrl);
+    case DisplayProperty::kUrl: return vm_->Str(UrlOf(&i));
     case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
     case DisplayProperty::kFocusRect: return focusRect;
     case DisplayProperty::kSoundBufTime: return Value::Number(soundBufTime);

@@ -8,13 +8,6 @@ namespace lumadex::swf {
 
 using avm1::Value;
 
-namespace {
-
-// The depths scripts may use.
-constexpr int kMinScriptDepth = -16384;
-constexpr int kMaxScriptDepth = 2130706428;
-
-// An empty clip's timeline: one empty frame.
 const Timeline& EmptyTimeline() {
   static const Timeline t = [] {
     Timeline tl;
@@ -23,6 +16,14 @@ const Timeline& EmptyTimeline() {
   }();
   return t;
 }
+
+namespace {
+
+// The depths scripts may use.
+constexpr int kMinScriptDepth = -16384;
+constexpr int kMaxScriptDepth = 2130706428;
+
+
 
 }  // namespace
 

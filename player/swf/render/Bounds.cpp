@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/swf/render/Filters.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -54,7 +55,7 @@ void AddChild(DeviceRect& out, const Movie& movie, const Instance& child, const 
 DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m, double viewScale, bool exact) {
   const double pad = exact ? 0 : 40;
   DeviceRect out;
-  if (!i.def && !i.IsTimeline() && i.children.empty()) return out;
+  if (!i.def && !i.IsTimeline() && i.children.empty() && !i.drawing) return out;
   switch (i.CharacterKind()) {
     case CharKind::kShape: AddShape(out, static_cast<const ShapeDef*>(i.def)->shape, m, viewScale, exact); break;
     case CharKind::kMorph: {
@@ -71,6 +72,7 @@ DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m,
     case CharKind::kEditText: out.AddRect(static_cast<const EditTextDef*>(i.def)->bounds, m, pad); break;
     case CharKind::kSprite:
     case CharKind::kButton:
+      if (i.drawing && !i.drawing->Empty()) AddShape(out, *i.drawing->Picture(), m, viewScale, exact);
       for (const auto& [depth, child] : i.children) AddChild(out, movie, *child, m, viewScale, exact);
       break;
     default: break;

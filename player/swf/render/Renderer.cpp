@@ -13,6 +13,7 @@
 #include "player/swf/render/Layers.h"
 #include "player/swf/render/Paint.h"
 #include "player/swf/render/TreeHash.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -56,7 +57,10 @@ uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
   hs.Add(height);
   hs.Add(rt.background);
   hs.Add(QualityFromName(rt.qualityName));
-  HashTree(hs, rt.root());
+  for (const auto& [n, level] : rt.Levels()) {
+    hs.Add(n);
+    HashTree(hs, *level);
+  }
   return hs.h;
 }
 
@@ -116,7 +120,8 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.inLayer = false;
   c.quality = QualityFromName(rt.qualityName);
   layerDepth_ = 0;
-  DrawList(c, rt.root(), view, CxForm{});
+  // Levels stack up by number.
+  for (const auto& [n, level] : rt.Levels()) DrawList(c, *level, view, CxForm{});
   layers_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }
@@ -212,6 +217,15 @@ void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, co
     case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
     case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
     case CharKind::kSprite:
+      if (i.drawing && !i.drawing->Empty()) {
+        // A new picture comes as a new shape: the one drawn is kept while outlines and
+        // coverage cached under its address may still be looked up.
+        std::shared_ptr<const Shape> s = i.drawing->Picture();
+        PinGlyph(s.get(), s);
+        DrawShape(c, *s, m, cx);
+      }
+      DrawList(c, i, m, cx);
+      break;
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
     case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
