@@ -65,7 +65,6 @@ Instance* Runtime::ReplaceContent(Instance* old, int level, const std::shared_pt
     Detach(*old);
   } else {
     inst->level = level;
-    inst->place.name = "_level" + std::to_string(level);
     auto it = levels_.find(level);
     if (it != levels_.end()) {
       FireClipEvent(*it->second, kEventUnload, "onUnload");

@@ -30,7 +30,6 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) 
   root_ = NewInstance(nullptr, nullptr, 0);
   root_->timeline = &movie_->root;
   root_->movie = movie_.get();
-  root_->place.name = "_level0";
   root_->level = 0;
   levels_[0] = root_;
   background = movie_->background;
