@@ -1,6 +1,7 @@
 #include "player/swf/display/Drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace lumadex::swf {
@@ -162,18 +163,24 @@ std::shared_ptr<const Shape> Drawing::Picture() const {
     x1 = std::max(x1, x);
     y1 = std::max(y1, y);
   };
+  // The bounds take in half of each line's width, as a movie's own shapes give them.
   for (const auto& p : s->paths) {
+    const double half = p.line ? s->lines[p.line - 1].width / 2.0 : 0;
+    auto grow = [&](double x, double y) {
+      add(x - half, y - half);
+      add(x + half, y + half);
+    };
     for (const auto& e : p.edges) {
-      add(e.x0, e.y0);
-      add(e.x1, e.y1);
-      if (e.curve) add(e.cx, e.cy);
+      grow(e.x0, e.y0);
+      grow(e.x1, e.y1);
+      if (e.curve) grow(e.cx, e.cy);
     }
   }
   if (x0 <= x1) {
-    s->bounds.xmin = x0;
-    s->bounds.ymin = y0;
-    s->bounds.xmax = x1;
-    s->bounds.ymax = y1;
+    s->bounds.xmin = static_cast<int32_t>(std::floor(x0));
+    s->bounds.ymin = static_cast<int32_t>(std::floor(y0));
+    s->bounds.xmax = static_cast<int32_t>(std::ceil(x1));
+    s->bounds.ymax = static_cast<int32_t>(std::ceil(y1));
   }
   picture_ = std::move(s);
   return picture_;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/sound/MovieSound.h"
 #include "player/swf/model/Morph.h"
+#include "player/swf/render/Bitmap.h"
 #include "player/swf/render/FlatShape.h"
 #include "player/swf/text/TextField.h"
 
@@ -55,6 +57,13 @@ bool Runtime::ShapeHit(const Shape& s, const Matrix& m, double x, double y) cons
 }
 
 bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y, bool) const {
+  // What a script drew, and a picture loaded into the clip, lie below its children.
+  if (i.drawing && !i.drawing->Empty() && ShapeHit(*i.drawing->Picture(), world, x, y)) return true;
+  if (i.bitmap && i.bitmap->width > 0) {
+    double lx = x, ly = y;
+    world.Inverse().Apply(lx, ly);
+    if (lx >= 0 && ly >= 0 && lx < i.bitmap->width * 20.0 && ly < i.bitmap->height * 20.0) return true;
+  }
   if (!i.def) {
     for (const auto& [d, c] : i.children)
       if (!c->removed && HitTest(*c, world * c->place.matrix, x, y, false)) return true;

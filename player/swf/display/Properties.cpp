@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
 #include "player/swf/model/Video.h"
@@ -217,6 +218,7 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
         default: break;
       }
     }
+    if (cur->drawing && !cur->drawing->Empty()) ExtendRect(out, any, cur->drawing->Picture()->bounds, cm);
     if (cur->bitmap && cur->bitmap->width > 0)
       ExtendRect(out, any, Rect{0, cur->bitmap->width * 20, 0, cur->bitmap->height * 20}, cm);
     for (const auto& [d, c] : cur->children)
