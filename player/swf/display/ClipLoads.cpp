@@ -1,6 +1,7 @@
 // Movies and pictures loaded into clips and levels (MovieClipLoader.loadClip): queued
 // while the frame's scripts run, then read from beside the movie. The new content takes
 // the target's place as a new clip, and the loader hears how the load went.
+#include "player/swf/avm1/builtins/DataLoading.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
 
@@ -163,6 +164,12 @@ void Runtime::RunClipLoads() {
     clip->loadedBytes = known ? static_cast<double>(bytes.size()) : 0;
     clip->loadedUrl = l.url;
     clip->bitmap = picture;
+    // Variables in the address's query ("movie.swf?a=1&b=2") are set on the new clip.
+    if (size_t q = l.url.find('?'); q != std::string::npos) {
+      std::string_view query = std::string_view(l.url).substr(q + 1);
+      query = query.substr(0, query.find('#'));
+      avm1::DecodeVariables(*vm_, clip, query);
+    }
     const Value size = Value::Number(clip->loadedBytes);
     tell(l.loader, {vm_->Str("onLoadStart"), Value::Obj(clip)});
     tell(l.loader, {vm_->Str("onLoadProgress"), Value::Obj(clip), size, size});

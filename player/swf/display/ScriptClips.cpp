@@ -2,6 +2,7 @@
 // attachMovie, createEmptyMovieClip, removeMovieClip, swapDepths.
 #include <algorithm>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
@@ -50,6 +51,8 @@ Instance* Runtime::Duplicate(Instance& source, const std::string& name, int dept
   inst->place.placedFrame = -1;
   inst->scriptOwned = true;
   inst->transformedByScript = source.transformedByScript;
+  // A copy draws what the source drew, and goes on drawing on its own.
+  if (source.drawing) inst->drawing = std::make_shared<Drawing>(*source.drawing);
   inst->SetProto(source.Proto());
   parent->children[depth] = inst;
   ApplyInit(*vm_, *inst, init);
