@@ -83,14 +83,20 @@ void Runtime::UnloadClip(Instance* target, int level) {
     target = nullptr;
   }
   if (target) {
-    ReplaceContent(target, -1, nullptr);
+    if (Instance* empty = ReplaceContent(target, -1, nullptr)) {
+      empty->loadedBytes = 0;
+      InitInstance(*empty, true);
+    }
     return;
   }
   auto it = levels_.find(level);
   if (it == levels_.end()) return;
   if (level == 0) {
     // The first level is never taken away: it is left empty.
-    ReplaceContent(nullptr, 0, nullptr);
+    if (Instance* empty = ReplaceContent(nullptr, 0, nullptr)) {
+      empty->loadedBytes = 0;
+      InitInstance(*empty, true);
+    }
     return;
   }
   Instance* gone = it->second;

@@ -42,7 +42,7 @@ int32_t Twips(Vm& vm, const Value& v) {
 uint8_t AlphaByte(Vm& vm, const Value& v, double absent) {
   double a = v.IsUndefined() ? absent : vm.ToNumber(v);
   if (std::isnan(a)) a = 0;
-  return static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 100.0) * 2.55));
+  return static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 100.0) * 255 / 100));
 }
 
 Rgba Color(Vm& vm, const Value& rgb, uint8_t alpha) {
@@ -50,7 +50,11 @@ Rgba Color(Vm& vm, const Value& rgb, uint8_t alpha) {
   return Rgba{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), alpha};
 }
 
-double Member(Vm& vm, Object* o, const char* name) { return vm.ToNumber(vm.GetProperty(o, name)); }
+// A matrix member; a missing or non-numeric one counts as 0.
+double Member(Vm& vm, Object* o, const char* name) {
+  const double d = vm.ToNumber(vm.GetProperty(o, name));
+  return std::isnan(d) ? 0 : d;
+}
 
 // The gradient's matrix, mapping the gradient square (-16384..16384) into the clip's
 // twips. Scripts give it as a box {matrixType: "box", x, y, w, h, r}, as {a, b, c, d, tx,
