@@ -75,7 +75,9 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
         double t = (p - st[i].ratio) / static_cast<double>(st[i + 1].ratio - st[i].ratio);
         auto mix = [&](uint8_t x, uint8_t y) {
           if (f.interpolation == 1) {
-            double v = FromLinear(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
+            // Flash keeps linear light in bytes, which darkens the faintest channels.
+            const double lx = std::floor(ToLinear(x / 255.0) * 255), ly = std::floor(ToLinear(y / 255.0) * 255);
+            double v = FromLinear(std::floor(lx * (1 - t) + ly * t) / 255);
             return static_cast<uint8_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0));
           }
           return static_cast<uint8_t>(x + (y - x) * t + 0.5);

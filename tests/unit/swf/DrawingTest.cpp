@@ -53,7 +53,7 @@ TEST(SwfDrawing, FillsCloseWithoutALineAlongTheClosingEdge) {
   auto s = c.Picture();
   EXPECT_NE(s, open);   // a change is a new picture
   ASSERT_EQ(s->fills.size(), 1u);
-  EXPECT_EQ(s->fills[0].color, (Rgba{255, 0, 0, 128}));
+  EXPECT_EQ(s->fills[0].color, (Rgba{255, 0, 0, 127}));
   auto fill = PathsOf(*s, 1, false);
   ASSERT_EQ(fill.size(), 1u);
   ASSERT_EQ(fill[0]->edges.size(), 3u);

@@ -38,11 +38,11 @@ int32_t Twips(Vm& vm, const Value& v) {
   return static_cast<int32_t>(std::lround(std::clamp(d, -1.0e8, 1.0e8)));
 }
 
-// 0..100 (percent) to a byte.
+// 0..100 (percent) to a byte, rounded down (50 % is 127).
 uint8_t AlphaByte(Vm& vm, const Value& v, double absent) {
   double a = v.IsUndefined() ? absent : vm.ToNumber(v);
   if (std::isnan(a)) a = 0;
-  return static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 100.0) * 255 / 100));
+  return static_cast<uint8_t>(std::clamp(a, 0.0, 100.0) * 255 / 100);
 }
 
 Rgba Color(Vm& vm, const Value& rgb, uint8_t alpha) {
