@@ -72,7 +72,15 @@ Instance* Runtime::ReplaceContent(Instance* old, int level, const std::shared_pt
       Detach(*it->second);
     }
     levels_[level] = inst;
-    if (level == 0) root_ = inst;
+    if (level == 0) {
+      root_ = inst;
+      // A movie loaded into the first level becomes the movie (its stage is Stage's);
+      // the first one stays alive for whatever still points into it.
+      if (movie) {
+        if (!firstMovie_) firstMovie_ = movie_;
+        movie_ = movie;
+      }
+    }
   }
   return inst;
 }

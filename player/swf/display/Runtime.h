@@ -334,6 +334,7 @@ class Runtime : public avm1::Host {
   std::vector<PendingClipLoad> clipLoads_;
   // Movies loaded into clips, by content: the instances made from them point into them.
   std::map<uint64_t, std::shared_ptr<const Movie>> loadedMovies_;
+  std::shared_ptr<const Movie> firstMovie_;   // the movie played first, once replaced
 
   // Mouse, keys, dragging.
   Instance* hover_ = nullptr;

@@ -211,6 +211,14 @@ void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& pare
 }
 
 void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
+  // Bitmap fills and fonts are looked up in the object's own movie.
+  const Movie* outer = drawMovie_;
+  drawMovie_ = i.movie ? i.movie : movie_.get();
+  DrawOwnContent(c, i, m, cx);
+  drawMovie_ = outer;
+}
+
+void Renderer::DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx) {
   if (i.bitmap) DrawBitmapData(c, i, m, cx);
   // (Clips made by scripts have no character: they are sprites.)
   switch (i.CharacterKind()) {
@@ -337,13 +345,15 @@ const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
 }
 
 std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
-  auto it = bitmaps_.find(id);
+  const Movie* movie = drawMovie_ ? drawMovie_ : movie_.get();
+  const auto key = std::make_pair(movie, id);
+  auto it = bitmaps_.find(key);
   if (it != bitmaps_.end()) return it->second;
   std::shared_ptr<Image> img;
-  const Character* ch = movie_->Find(id);
+  const Character* ch = movie->Find(id);
   if (ch && ch->kind == CharKind::kBitmap)
-    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie_->jpegTables);
-  bitmaps_[id] = img;
+    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie->jpegTables);
+  bitmaps_[key] = img;
   return img;
 }
 

@@ -4,6 +4,7 @@
 // (flattened outlines), gradient ramps, decoded bitmaps, and the coverage of whatever
 // stands still from one frame to the next, so a frame costs what changes in it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,7 @@ class Renderer {
   void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // What the object itself draws, under its full matrix and colour transform.
   void DrawContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
+  void DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // RenderLayer.cpp: an object with filters, a blend mode, bitmap caching or an opaque
   // background, drawn on a layer of its own and composited.
   void DrawLayered(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx);
@@ -78,7 +80,10 @@ class Renderer {
   std::unique_ptr<FlatCache> flat_;
   struct MorphEntry;
   std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
-  std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
+  // Decoded bitmaps by movie (the main one or one loaded into a clip) and character id.
+  std::map<std::pair<const Movie*, uint16_t>, std::shared_ptr<Image>> bitmaps_;
+  // The movie whose characters the object being drawn refers to.
+  const Movie* drawMovie_ = nullptr;
   std::vector<std::vector<uint8_t>> maskPool_;
   // The rasteriser and span buffers live across frames, so drawing allocates nothing.
   std::unique_ptr<Compositor> ctx_;
