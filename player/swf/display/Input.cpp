@@ -239,13 +239,24 @@ void Runtime::UpdateDrag() {
   c.transformedByScript = true;
 }
 
+void Runtime::KeyPressAllLevels(int code) {
+  // (A button's script may load or unload levels meanwhile.)
+  std::vector<Instance*> levels;
+  for (auto& [n, level] : levels_) levels.push_back(level);
+  for (Instance* level : levels)
+    if (!level->removed) KeyPressButtons(*level, code);
+}
+
 void Runtime::MouseMove(double x, double y) {
   RefreshBudget();
   bool moved = x != mouseX_ || y != mouseY_;
   mouseX_ = x;
   mouseY_ = y;
   UpdateDrag();
-  Instance* hit = FindMouseTarget(*root_, root_->place.matrix, x, y);
+  // Higher levels lie over lower ones.
+  Instance* hit = nullptr;
+  for (auto it = levels_.rbegin(); it != levels_.rend() && !hit; ++it)
+    hit = FindMouseTarget(*it->second, it->second->place.matrix, x, y);
   if (hover_ && hover_->removed) hover_ = nullptr;
   if (hit != hover_) {
     if (hover_) {
@@ -352,7 +363,7 @@ void Runtime::Key(int code, bool down) {
       case 27: buttonKey = 19; break;  // escape
       default: buttonKey = static_cast<int>(lastAscii_); break;
     }
-    if (buttonKey) KeyPressButtons(*root_, buttonKey);
+    if (buttonKey) KeyPressAllLevels(buttonKey);
   }
   RunQueue();
 }
@@ -360,7 +371,7 @@ void Runtime::Key(int code, bool down) {
 void Runtime::TextInput(uint32_t codepoint) {
   RefreshBudget();
   lastAscii_ = codepoint;
-  if (codepoint >= 32 && codepoint < 127) KeyPressButtons(*root_, static_cast<int>(codepoint));
+  if (codepoint >= 32 && codepoint < 127) KeyPressAllLevels(static_cast<int>(codepoint));
   RunQueue();
 }
 

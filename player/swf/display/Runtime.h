@@ -273,6 +273,7 @@ class Runtime : public avm1::Host {
   void BroadcastClipEvent(uint32_t event, const char* method);
   void Broadcast(const char* object, const char* method, std::vector<avm1::Value> args = {});
   void KeyPressButtons(Instance& clip, int code);
+  void KeyPressAllLevels(int code);
   void UpdateDrag();
   void TraceRoots(avm1::Tracer& t);
   void RunLoads();
