@@ -1,8 +1,10 @@
 // Movies and pictures loaded into clips and levels (MovieClipLoader, loadMovie): what the
 // loader hears when a file cannot be read, where the new content stands, levels that come
-// and go, and pending loads that must survive collections and die with the movie.
+// and go, a loaded movie's own bitmaps, and pending loads that must survive collections
+// and die with the movie.
 #include <gtest/gtest.h>
 
+#include "player/swf/render/Renderer.h"
 #include "tests/unit/swf/ScriptHost.h"
 
 namespace lumadex::swf::test {
@@ -104,6 +106,29 @@ TEST(SwfClipLoad, LevelsComeAndGo) {
   h.Call(loader, "unloadClip", {holder});
   EXPECT_EQ(h.Text(h.Call(holder, "getBytesTotal")), "0");
   EXPECT_EQ(h.Text(h.Get(holder, "_name")), "holder");
+}
+
+TEST(SwfClipLoad, ALoadedMovieDrawsItsOwnBitmaps) {
+  // The child's bitmap has an id the main movie does not define.
+  swfwriter::MovieWriter w(8, 100, 100, 12);
+  const std::vector<uint8_t> green = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+  const uint16_t bitmap = w.DefineBitsLossless(2, 2, green, false);
+  swfwriter::ShapeBuilder s;
+  s.SetFill1(s.AddFill(swfwriter::BitmapFill(bitmap, Matrix::Scale(20, 20), true, false))).Rect(0, 0, 2000, 2000);
+  w.Place(1, w.DefineShape(s));
+  w.ShowFrame();
+  const std::vector<uint8_t> bytes = w.Finish();
+  TempDir dir;
+  dir.Write("child.swf", std::string(bytes.begin(), bytes.end()));
+  ScriptHost h(dir.path());
+  Value loader = Loader(h);
+  h.Call(loader, "loadClip", {h.Str("child.swf"), Value::Number(1)});
+  h.Tick();
+  Renderer r(h.rt().movieShared());
+  std::vector<uint8_t> frame(100 * 100 * 4);
+  r.Render(h.rt(), frame.data(), 100, 100, 400);
+  const uint8_t* px = &frame[(50 * 100 + 50) * 4];
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 255, 0, 255}));   // B, G, R, A
 }
 
 TEST(SwfClipLoad, APendingLoadKeepsItsLoaderThroughCollectionsAndDiesWithTheMovie) {
