@@ -9,6 +9,9 @@ namespace lumadex::swf {
 namespace {
 // Styles one clip may define; beyond this a script's further styles draw nothing new.
 constexpr size_t kMaxStyles = 1u << 16;
+// Edges one clip may hold (some 30 MB), so that a script drawing on and on without
+// clearing cannot take the machine's memory: further edges only move the pen.
+constexpr size_t kMaxEdges = 1u << 20;
 }  // namespace
 
 void Drawing::Changed() {
@@ -90,8 +93,11 @@ void Drawing::MoveTo(int32_t x, int32_t y) {
 }
 
 void Drawing::AddEdge(const Edge& e) {
-  if (fill_) fillEdges_.push_back(e);
-  if (line_) lineEdges_.push_back(e);
+  if (edges_ < kMaxEdges) {
+    if (fill_) fillEdges_.push_back(e);
+    if (line_) lineEdges_.push_back(e);
+    edges_ += (fill_ ? 1 : 0) + (line_ ? 1 : 0);
+  }
   penX_ = e.x1;
   penY_ = e.y1;
   Changed();
@@ -125,6 +131,7 @@ void Drawing::Clear() {
   fillEdges_.clear();
   lineEdges_.clear();
   fill_ = line_ = 0;
+  edges_ = 0;
   penX_ = penY_ = fillStartX_ = fillStartY_ = 0;
   Changed();
 }

@@ -47,6 +47,7 @@ class Drawing {
   int32_t penX_ = 0, penY_ = 0;
   int32_t fillStartX_ = 0, fillStartY_ = 0;
   std::vector<Edge> fillEdges_, lineEdges_;
+  size_t edges_ = 0;                      // edges kept, open runs included
   uint64_t revision_ = 1;
   mutable std::shared_ptr<const Shape> picture_;
 };

@@ -131,6 +131,15 @@ void Renderer::Trim() {
   painter_->Trim(frame_);
   for (auto it = morphs_.begin(); it != morphs_.end();)
     it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+  for (auto it = drawings_.begin(); it != drawings_.end();) {
+    if (it->second.lastUse + 128 >= frame_) {
+      ++it;
+      continue;
+    }
+    flat_->Forget(it->second.shape.get());
+    if (cover_) cover_->Forget(it->second.shape.get());
+    it = drawings_.erase(it);
+  }
   UnpinGlyphs();
 }
 
@@ -226,11 +235,7 @@ void Renderer::DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m,
     case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
     case CharKind::kSprite:
       if (i.drawing && !i.drawing->Empty()) {
-        // A new picture comes as a new shape: the one drawn is kept while outlines and
-        // coverage cached under its address may still be looked up.
-        std::shared_ptr<const Shape> s = i.drawing->Picture();
-        PinGlyph(s.get(), s);
-        DrawShape(c, *s, m, cx);
+        DrawShape(c, DrawingPicture(i), m, cx);
       }
       DrawList(c, i, m, cx);
       break;
@@ -342,6 +347,22 @@ const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
   flat_->Forget(&e->shape);
   if (cover_) cover_->Forget(&e->shape);
   return e->shape;
+}
+
+const Shape& Renderer::DrawingPicture(const Instance& i) {
+  // A changed drawing comes as a new shape: what was cached for the one before goes at
+  // once, so that a clip drawn into every frame keeps one picture, not a trail of them.
+  DrawingEntry& e = drawings_[i.serial];
+  std::shared_ptr<const Shape> now = i.drawing->Picture();
+  if (e.shape != now) {
+    if (e.shape) {
+      flat_->Forget(e.shape.get());
+      if (cover_) cover_->Forget(e.shape.get());
+    }
+    e.shape = std::move(now);
+  }
+  e.lastUse = frame_;
+  return *e.shape;
 }
 
 std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
