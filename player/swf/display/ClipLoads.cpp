@@ -61,6 +61,7 @@ Instance* Runtime::ReplaceContent(Instance* old, int level, const std::shared_pt
     inst->xscale = old->xscale;
     inst->yscale = old->yscale;
     inst->rotation = old->rotation;
+    inst->lockRoot = old->lockRoot;   // set before the load, it holds for the new content
     FireClipEvent(*old, kEventUnload, "onUnload");
     parent->children[old->depth] = inst;
     Detach(*old);

@@ -100,6 +100,7 @@ class Instance : public avm1::Object {
   bool loaded = false;                  // its load event ran
   bool enabled = true;
   int level = -1;                       // a root's level number
+  bool lockRoot = false;                // _lockroot: _root inside it means the clip
   // Scale and rotation as scripts set them (kept apart from the matrix so that values
   // like -100 % survive); valid while transformKnown.
   bool transformKnown = false;

@@ -160,6 +160,10 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
       out = Value::Obj(rt->RootOf(this));
       return true;
     }
+    if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) {
+      out = Value::Bool(lockRoot);
+      return true;
+    }
   }
   if (children.empty() || FindOwn(name, cs)) return false;
   if (Instance* c = ChildByName(name, cs)) {
@@ -171,6 +175,10 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
 
 bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) {
   if (name.empty() || name[0] != '_') return false;
+  if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) {
+    lockRoot = vm.ToBool(v);
+    return true;
+  }
   int idx = DisplayPropertyIndex(name);
   if (idx < 0) return false;
   (void)vm;
@@ -180,6 +188,7 @@ bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) 
 
 bool Instance::HasComputed(avm1::Vm& vm, std::string_view name) {
   if (!name.empty() && name[0] == '_' && DisplayPropertyIndex(name) >= 0) return true;
+  if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) return true;
   return ChildByName(name, vm.CaseSensitive()) != nullptr;
 }
 

@@ -82,8 +82,9 @@ int Runtime::VersionOf(const Instance* i) const {
 }
 
 Instance* Runtime::RootOf(Instance* clip) {
+  // A clip whose _lockroot is set is the root of everything inside it.
   Instance* r = clip;
-  while (r && r->parent) r = r->parent;
+  while (r && r->parent && !r->lockRoot) r = r->parent;
   return r ? r : root_;
 }
 
