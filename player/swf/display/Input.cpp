@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/sound/MovieSound.h"
 #include "player/swf/model/Morph.h"
+#include "player/swf/render/Bitmap.h"
 #include "player/swf/render/FlatShape.h"
 #include "player/swf/text/TextField.h"
 
@@ -55,6 +57,13 @@ bool Runtime::ShapeHit(const Shape& s, const Matrix& m, double x, double y) cons
 }
 
 bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y, bool) const {
+  // What a script drew, and a picture loaded into the clip, lie below its children.
+  if (i.drawing && !i.drawing->Empty() && ShapeHit(*i.drawing->Picture(), world, x, y)) return true;
+  if (i.bitmap && i.bitmap->width > 0) {
+    double lx = x, ly = y;
+    world.Inverse().Apply(lx, ly);
+    if (lx >= 0 && ly >= 0 && lx < i.bitmap->width * 20.0 && ly < i.bitmap->height * 20.0) return true;
+  }
   if (!i.def) {
     for (const auto& [d, c] : i.children)
       if (!c->removed && HitTest(*c, world * c->place.matrix, x, y, false)) return true;
@@ -230,13 +239,24 @@ void Runtime::UpdateDrag() {
   c.transformedByScript = true;
 }
 
+void Runtime::KeyPressAllLevels(int code) {
+  // (A button's script may load or unload levels meanwhile.)
+  std::vector<Instance*> levels;
+  for (auto& [n, level] : levels_) levels.push_back(level);
+  for (Instance* level : levels)
+    if (!level->removed) KeyPressButtons(*level, code);
+}
+
 void Runtime::MouseMove(double x, double y) {
   RefreshBudget();
   bool moved = x != mouseX_ || y != mouseY_;
   mouseX_ = x;
   mouseY_ = y;
   UpdateDrag();
-  Instance* hit = FindMouseTarget(*root_, root_->place.matrix, x, y);
+  // Higher levels lie over lower ones.
+  Instance* hit = nullptr;
+  for (auto it = levels_.rbegin(); it != levels_.rend() && !hit; ++it)
+    hit = FindMouseTarget(*it->second, it->second->place.matrix, x, y);
   if (hover_ && hover_->removed) hover_ = nullptr;
   if (hit != hover_) {
     if (hover_) {
@@ -343,7 +363,7 @@ void Runtime::Key(int code, bool down) {
       case 27: buttonKey = 19; break;  // escape
       default: buttonKey = static_cast<int>(lastAscii_); break;
     }
-    if (buttonKey) KeyPressButtons(*root_, buttonKey);
+    if (buttonKey) KeyPressAllLevels(buttonKey);
   }
   RunQueue();
 }
@@ -351,7 +371,7 @@ void Runtime::Key(int code, bool down) {
 void Runtime::TextInput(uint32_t codepoint) {
   RefreshBudget();
   lastAscii_ = codepoint;
-  if (codepoint >= 32 && codepoint < 127) KeyPressButtons(*root_, static_cast<int>(codepoint));
+  if (codepoint >= 32 && codepoint < 127) KeyPressAllLevels(static_cast<int>(codepoint));
   RunQueue();
 }
 

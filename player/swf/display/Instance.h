@@ -17,6 +17,7 @@
 namespace lumadex::swf {
 
 class Runtime;
+class Drawing;
 class TextField;
 struct Image;
 namespace video {
@@ -86,6 +87,12 @@ class Instance : public avm1::Object {
   bool bitmapSmoothing = false;
   // Video objects: the embedded stream's frames, or the NetStream attached.
   std::shared_ptr<video::VideoDisplay> video;
+  // Content loaded into the clip from a file: its size in bytes (-1: none loaded), and its
+  // address.
+  double loadedBytes = -1;
+  std::string loadedUrl;
+  // What scripts drew into a clip (moveTo, lineTo, ...), shown below its children.
+  std::shared_ptr<Drawing> drawing;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it
@@ -93,6 +100,7 @@ class Instance : public avm1::Object {
   bool loaded = false;                  // its load event ran
   bool enabled = true;
   int level = -1;                       // a root's level number
+  bool lockRoot = false;                // _lockroot: _root inside it means the clip
   // Scale and rotation as scripts set them (kept apart from the matrix so that values
   // like -100 % survive); valid while transformKnown.
   bool transformKnown = false;

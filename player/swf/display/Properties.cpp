@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
 #include "player/swf/model/Video.h"
@@ -159,6 +160,10 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
       out = Value::Obj(rt->RootOf(this));
       return true;
     }
+    if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) {
+      out = Value::Bool(lockRoot);
+      return true;
+    }
   }
   if (children.empty() || FindOwn(name, cs)) return false;
   if (Instance* c = ChildByName(name, cs)) {
@@ -170,6 +175,10 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
 
 bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) {
   if (name.empty() || name[0] != '_') return false;
+  if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) {
+    lockRoot = vm.ToBool(v);
+    return true;
+  }
   int idx = DisplayPropertyIndex(name);
   if (idx < 0) return false;
   (void)vm;
@@ -179,6 +188,7 @@ bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) 
 
 bool Instance::HasComputed(avm1::Vm& vm, std::string_view name) {
   if (!name.empty() && name[0] == '_' && DisplayPropertyIndex(name) >= 0) return true;
+  if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) return true;
   return ChildByName(name, vm.CaseSensitive()) != nullptr;
 }
 
@@ -217,6 +227,7 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
         default: break;
       }
     }
+    if (cur->drawing && !cur->drawing->Empty()) ExtendRect(out, any, cur->drawing->Picture()->bounds, cm);
     if (cur->bitmap && cur->bitmap->width > 0)
       ExtendRect(out, any, Rect{0, cur->bitmap->width * 20, 0, cur->bitmap->height * 20}, cm);
     for (const auto& [d, c] : cur->children)
@@ -262,7 +273,7 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kTarget: return vm_->Str(i.TargetPath(true));
     case DisplayProperty::kName: return vm_->Str(i.place.name);
     case DisplayProperty::kDropTarget: return Value::Str(vm_->Empty());
-    case DisplayProperty::kUrl: return vm_->Str(movieUrl);
+    case DisplayProperty::kUrl: return vm_->Str(UrlOf(&i));
     case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
     case DisplayProperty::kFocusRect: return focusRect;
     case DisplayProperty::kSoundBufTime: return Value::Number(soundBufTime);

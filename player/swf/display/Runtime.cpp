@@ -30,7 +30,6 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) 
   root_ = NewInstance(nullptr, nullptr, 0);
   root_->timeline = &movie_->root;
   root_->movie = movie_.get();
-  root_->place.name = "_level0";
   root_->level = 0;
   levels_[0] = root_;
   background = movie_->background;
@@ -59,6 +58,10 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
   }
   for (auto& [n, c] : registeredClasses) t.Mark(c);
   for (const PendingLoad& l : loads_) t.Mark(l.target);
+  for (const PendingClipLoad& l : clipLoads_) {
+    t.Mark(l.loader);
+    t.Mark(l.target);
+  }
   for (auto& [k, so] : sharedObjects) t.Mark(so);
   for (ClockedObject* o : clocked_) t.Mark(o);
   t.Mark(hover_);
@@ -79,8 +82,9 @@ int Runtime::VersionOf(const Instance* i) const {
 }
 
 Instance* Runtime::RootOf(Instance* clip) {
+  // A clip whose _lockroot is set is the root of everything inside it.
   Instance* r = clip;
-  while (r && r->parent) r = r->parent;
+  while (r && r->parent && !r->lockRoot) r = r->parent;
   return r ? r : root_;
 }
 
@@ -105,6 +109,7 @@ void Runtime::Start() {
   root_->loaded = true;
   RunQueue();
   RunLoads();
+  RunClipLoads();
   heap_.MaybeCollect();
 }
 
@@ -127,6 +132,7 @@ void Runtime::Tick() {
   RunQueue();
   RunTimers();
   RunLoads();
+  RunClipLoads();
   heap_.MaybeCollect();
 }
 
@@ -263,7 +269,19 @@ void Runtime::GetUrl(const std::string& url, const std::string& target, int meth
     if (fscommand_) fscommand_(url.substr(sizeof kFs - 1), target);
     return;
   }
-  // Other addresses would open a browser window or load a movie; the saver does neither.
+  // loadMovie and loadMovieNum: a level by name, or the clip the target names; an empty
+  // address unloads it.
+  int level = -1;
+  if (target.size() > 6 && avm1::EqualsFolded(std::string_view(target).substr(0, 6), "_level")) {
+    level = 0;
+    for (size_t k = 6; k < target.size() && level >= 0; ++k)
+      level = target[k] >= '0' && target[k] <= '9' && level < 100000 ? level * 10 + (target[k] - '0') : -1;
+  }
+  Instance* clip = nullptr;
+  if (level < 0 && (method & kGetUrlTargetIsClip)) clip = ResolvePath(from ? from : root_, target);
+  if (level < 0 && !clip) return;  // other addresses would open a browser window
+  if (url.empty()) UnloadClip(clip, level);
+  else QueueClipLoad(nullptr, clip, level, url);
 }
 
 void Runtime::UpdateBoundTexts(Instance& clip) { BindTextFields(*this, clip); }

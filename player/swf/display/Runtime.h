@@ -88,6 +88,9 @@ class ClockedObject : public avm1::Object {
   virtual bool Advance(Runtime& rt, double ms) = 0;
 };
 
+// An empty clip's timeline: one empty frame.
+const Timeline& EmptyTimeline();
+
 class Runtime : public avm1::Host {
  public:
   explicit Runtime(std::shared_ptr<const Movie> movie);
@@ -183,6 +186,25 @@ class Runtime : public avm1::Host {
   // the clip gets the variables and its data event. False when too many are waiting.
   bool QueueDataLoad(avm1::Object* target, const std::string& url);
   bool QueueVariablesLoad(Instance* clip, const std::string& url);
+  // ---- movies and pictures loaded into clips and levels (ClipLoads.cpp). The file is read
+  // after the scripts of the frame that asked: a movie (SWF) or picture (JPEG, PNG, GIF)
+  // then takes the place of `target` (or of level `level` when target is null), as a new
+  // clip at the same depth with the old one's name and placement; `loader`, when given,
+  // hears onLoadStart, onLoadProgress, onLoadComplete (or onLoadError) through its
+  // broadcastMessage, and onLoadInit once the new content's first frame ran. False when too
+  // many loads are waiting.
+  bool QueueClipLoad(avm1::Object* loader, Instance* target, int level, const std::string& url);
+  // Empties `target` (or level `level`): a level goes, a clip is replaced by an empty one.
+  void UnloadClip(Instance* target, int level);
+  // What a clip's load has brought so far: bytes loaded and total (0 for none).
+  struct LoadProgress {
+    double loaded = 0, total = 0;
+  };
+  LoadProgress ProgressOf(Instance* clip) const;
+  // The address of the movie or picture `clip` shows (_url): of the nearest clip loaded
+  // from a file, else the movie's.
+  std::string UrlOf(const Instance* clip) const;
+  const std::map<int, Instance*>& Levels() const { return levels_; }
   // Where SharedObject keeps this movie's data; empty: nowhere (flush fails).
   std::filesystem::path storageDir;
   // SharedObject.getLocal's objects by local path and name, written back when the movie
@@ -251,9 +273,14 @@ class Runtime : public avm1::Host {
   void BroadcastClipEvent(uint32_t event, const char* method);
   void Broadcast(const char* object, const char* method, std::vector<avm1::Value> args = {});
   void KeyPressButtons(Instance& clip, int code);
+  void KeyPressAllLevels(int code);
   void UpdateDrag();
   void TraceRoots(avm1::Tracer& t);
   void RunLoads();
+  void RunClipLoads();
+  // A new clip in the place of `old` (or a new root for level `level`), for `movie`'s
+  // timeline or, without a movie, empty.
+  Instance* ReplaceContent(Instance* old, int level, const std::shared_ptr<const Movie>& movie);
 
   std::shared_ptr<const Movie> movie_;
   avm1::Heap heap_;
@@ -299,6 +326,16 @@ class Runtime : public avm1::Host {
     bool variables = false;           // loadVariables into a clip
   };
   std::vector<PendingLoad> loads_;
+  struct PendingClipLoad {
+    avm1::Object* loader = nullptr;
+    Instance* target = nullptr;
+    int level = -1;
+    std::string url;
+  };
+  std::vector<PendingClipLoad> clipLoads_;
+  // Movies loaded into clips, by content: the instances made from them point into them.
+  std::map<uint64_t, std::shared_ptr<const Movie>> loadedMovies_;
+  std::shared_ptr<const Movie> firstMovie_;   // the movie played first, once replaced
 
   // Mouse, keys, dragging.
   Instance* hover_ = nullptr;

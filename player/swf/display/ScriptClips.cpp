@@ -2,19 +2,13 @@
 // attachMovie, createEmptyMovieClip, removeMovieClip, swapDepths.
 #include <algorithm>
 
+#include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 
 namespace lumadex::swf {
 
 using avm1::Value;
 
-namespace {
-
-// The depths scripts may use.
-constexpr int kMinScriptDepth = -16384;
-constexpr int kMaxScriptDepth = 2130706428;
-
-// An empty clip's timeline: one empty frame.
 const Timeline& EmptyTimeline() {
   static const Timeline t = [] {
     Timeline tl;
@@ -23,6 +17,14 @@ const Timeline& EmptyTimeline() {
   }();
   return t;
 }
+
+namespace {
+
+// The depths scripts may use.
+constexpr int kMinScriptDepth = -16384;
+constexpr int kMaxScriptDepth = 2130706428;
+
+
 
 }  // namespace
 
@@ -49,6 +51,8 @@ Instance* Runtime::Duplicate(Instance& source, const std::string& name, int dept
   inst->place.placedFrame = -1;
   inst->scriptOwned = true;
   inst->transformedByScript = source.transformedByScript;
+  // A copy draws what the source drew, and goes on drawing on its own.
+  if (source.drawing) inst->drawing = std::make_shared<Drawing>(*source.drawing);
   inst->SetProto(source.Proto());
   parent->children[depth] = inst;
   ApplyInit(*vm_, *inst, init);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/swf/render/Filters.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -54,7 +55,7 @@ void AddChild(DeviceRect& out, const Movie& movie, const Instance& child, const 
 DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m, double viewScale, bool exact) {
   const double pad = exact ? 0 : 40;
   DeviceRect out;
-  if (!i.def && !i.IsTimeline() && i.children.empty()) return out;
+  if (!i.def && !i.IsTimeline() && i.children.empty() && !i.drawing) return out;
   if (i.place.effects.hasScrollRect) {  // nothing shows outside it
     const Rect& r = i.place.effects.scrollRect;
     out.AddRect({0, static_cast<int32_t>(r.Width()), 0, static_cast<int32_t>(r.Height())}, m, 0);
@@ -76,6 +77,7 @@ DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m,
     case CharKind::kEditText: out.AddRect(static_cast<const EditTextDef*>(i.def)->bounds, m, pad); break;
     case CharKind::kSprite:
     case CharKind::kButton:
+      if (i.drawing && !i.drawing->Empty()) AddShape(out, *i.drawing->Picture(), m, viewScale, exact);
       for (const auto& [depth, child] : i.children) AddChild(out, movie, *child, m, viewScale, exact);
       break;
     default: break;

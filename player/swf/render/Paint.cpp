@@ -59,8 +59,26 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
     for (auto& c : out.lut) c = 0;
     return;
   }
+  // In linear RGB Flash keeps linear light in bytes, which darkens the faintest channels,
+  // and translucent colours come out darker by the square root of their opacity.
+  const bool linear = f.interpolation == 1;
+  auto toLinear = [](uint8_t x) { return std::floor(ToLinear(x / 255.0) * 255); };
+  auto fromLinear = [](double l) {
+    return static_cast<uint8_t>(std::clamp(FromLinear(std::floor(l) / 255) * 255 + 0.5, 0.0, 255.0));
+  };
+  auto finish = [&](Rgba c, bool mixed) {
+    if (!linear) return c;
+    if (!mixed) c = {fromLinear(toLinear(c.r)), fromLinear(toLinear(c.g)), fromLinear(toLinear(c.b)), c.a};
+    if (c.a < 255) {
+      const double k = std::sqrt(c.a / 255.0);
+      c = {static_cast<uint8_t>(c.r * k + 0.5), static_cast<uint8_t>(c.g * k + 0.5), static_cast<uint8_t>(c.b * k + 0.5), c.a};
+    }
+    return c;
+  };
+  auto stopColor = [&](const GradientStop& s) { return Premul(cx.Apply(finish(s.color, false))); };
   for (int p = 0; p < 256; ++p) {
     Rgba c;
+    bool mixed = false;
     if (p <= st.front().ratio) {
       c = st.front().color;
     } else if (p >= st.back().ratio) {
@@ -74,16 +92,14 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
         const Rgba a = st[i].color, b = st[i + 1].color;
         double t = (p - st[i].ratio) / static_cast<double>(st[i + 1].ratio - st[i].ratio);
         auto mix = [&](uint8_t x, uint8_t y) {
-          if (f.interpolation == 1) {
-            double v = FromLinear(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
-            return static_cast<uint8_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0));
-          }
+          if (linear) return fromLinear(toLinear(x) * (1 - t) + toLinear(y) * t);
           return static_cast<uint8_t>(x + (y - x) * t + 0.5);
         };
         c = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), static_cast<uint8_t>(a.a + (b.a - a.a) * t + 0.5)};
+        mixed = true;
       }
     }
-    out.lut[p] = Premul(cx.Apply(c));
+    out.lut[p] = Premul(cx.Apply(finish(c, mixed)));
   }
   // Stops that share a ratio with the stop before them do not vanish: Flash shows each
   // as a band one ramp entry wide, laid after its group's first stop.
@@ -93,12 +109,12 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
     while (first > 0 && st[first - 1].ratio == st[i].ratio) --first;
     int e = st[i].ratio + static_cast<int>(i - first);
     if (i + 1 < st.size() && st[i + 1].ratio == st[i].ratio) {
-      if (e <= 255) out.lut[e] = Premul(cx.Apply(st[i].color));
+      if (e <= 255) out.lut[e] = stopColor(st[i]);
     }
   }
   for (size_t i = 0; i + 1 < st.size(); ++i)
     if (st[i + 1].ratio == st[i].ratio && (i == 0 || st[i - 1].ratio != st[i].ratio))
-      out.lut[st[i].ratio] = Premul(cx.Apply(st[i].color));
+      out.lut[st[i].ratio] = stopColor(st[i]);
 }
 
 

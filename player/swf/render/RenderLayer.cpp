@@ -13,6 +13,7 @@
 #include "player/swf/render/Paint.h"
 #include "player/swf/render/Renderer.h"
 #include "player/swf/render/TreeHash.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -48,7 +49,8 @@ const Instance* LoneShape(const Instance& i) {
         if (p.line) return nullptr;
       return at;
     }
-    if (kind != CharKind::kSprite || at->children.size() != 1) return nullptr;
+    if (kind != CharKind::kSprite || at->children.size() != 1 || (at->drawing && !at->drawing->Empty()))
+      return nullptr;
     const Instance* child = at->children.begin()->second;
     if (!child->place.visible || child->place.clipDepth || child->place.effects.NeedsLayer() ||
         child->place.effects.hasScrollRect)

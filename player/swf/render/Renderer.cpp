@@ -13,6 +13,7 @@
 #include "player/swf/render/Layers.h"
 #include "player/swf/render/Paint.h"
 #include "player/swf/render/TreeHash.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -56,7 +57,10 @@ uint64_t Renderer::Signature(const Runtime& rt, int width, int height) const {
   hs.Add(height);
   hs.Add(rt.background);
   hs.Add(QualityFromName(rt.qualityName));
-  HashTree(hs, rt.root());
+  for (const auto& [n, level] : rt.Levels()) {
+    hs.Add(n);
+    HashTree(hs, *level);
+  }
   return hs.h;
 }
 
@@ -116,7 +120,8 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.inLayer = false;
   c.quality = QualityFromName(rt.qualityName);
   layerDepth_ = 0;
-  DrawList(c, rt.root(), view, CxForm{});
+  // Levels stack up by number.
+  for (const auto& [n, level] : rt.Levels()) DrawList(c, *level, view, CxForm{});
   layers_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }
@@ -126,6 +131,15 @@ void Renderer::Trim() {
   painter_->Trim(frame_);
   for (auto it = morphs_.begin(); it != morphs_.end();)
     it = it->second->lastUse + 128 < frame_ ? morphs_.erase(it) : std::next(it);
+  for (auto it = drawings_.begin(); it != drawings_.end();) {
+    if (it->second.lastUse + 128 >= frame_) {
+      ++it;
+      continue;
+    }
+    flat_->Forget(it->second.shape.get());
+    if (cover_) cover_->Forget(it->second.shape.get());
+    it = drawings_.erase(it);
+  }
   UnpinGlyphs();
 }
 
@@ -232,7 +246,11 @@ void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& outer
     c.SetClip(nx1, ny1, nx2, ny2);
     m = outer * Matrix::Translate(-static_cast<double>(r.xmin), -static_cast<double>(r.ymin));
   }
+  // Bitmap fills and fonts are looked up in the object's own movie.
+  const Movie* outerMovie = drawMovie_;
+  drawMovie_ = i.movie ? i.movie : movie_.get();
   DrawOwnContent(c, i, m, cx);
+  drawMovie_ = outerMovie;
   if (scrolled) c.SetClip(cx1, cy1, cx2, cy2);
 }
 
@@ -243,6 +261,11 @@ void Renderer::DrawOwnContent(Compositor& c, const Instance& i, const Matrix& m,
     case CharKind::kShape: DrawShape(c, static_cast<const ShapeDef*>(i.def)->shape, m, cx); break;
     case CharKind::kMorph: DrawShape(c, MorphAt(*static_cast<const MorphDef*>(i.def), i.place.ratio), m, cx); break;
     case CharKind::kSprite:
+      if (i.drawing && !i.drawing->Empty()) {
+        DrawShape(c, DrawingPicture(i), m, cx);
+      }
+      DrawList(c, i, m, cx);
+      break;
     case CharKind::kButton: DrawList(c, i, m, cx); break;
     case CharKind::kText: DrawText(c, *static_cast<const TextDef*>(i.def), m, cx); break;
     case CharKind::kEditText: DrawEditText(c, i, m, cx); break;
@@ -353,14 +376,32 @@ const Shape& Renderer::MorphAt(const MorphDef& d, uint16_t ratio) {
   return e->shape;
 }
 
+const Shape& Renderer::DrawingPicture(const Instance& i) {
+  // A changed drawing comes as a new shape: what was cached for the one before goes at
+  // once, so that a clip drawn into every frame keeps one picture, not a trail of them.
+  DrawingEntry& e = drawings_[i.serial];
+  std::shared_ptr<const Shape> now = i.drawing->Picture();
+  if (e.shape != now) {
+    if (e.shape) {
+      flat_->Forget(e.shape.get());
+      if (cover_) cover_->Forget(e.shape.get());
+    }
+    e.shape = std::move(now);
+  }
+  e.lastUse = frame_;
+  return *e.shape;
+}
+
 std::shared_ptr<Image> Renderer::BitmapFor(uint16_t id) {
-  auto it = bitmaps_.find(id);
+  const Movie* movie = drawMovie_ ? drawMovie_ : movie_.get();
+  const auto key = std::make_pair(movie, id);
+  auto it = bitmaps_.find(key);
   if (it != bitmaps_.end()) return it->second;
   std::shared_ptr<Image> img;
-  const Character* ch = movie_->Find(id);
+  const Character* ch = movie->Find(id);
   if (ch && ch->kind == CharKind::kBitmap)
-    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie_->jpegTables);
-  bitmaps_[id] = img;
+    img = DecodeBitmap(*static_cast<const BitmapDef*>(ch), movie->jpegTables);
+  bitmaps_[key] = img;
   return img;
 }
 

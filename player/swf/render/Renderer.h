@@ -4,6 +4,7 @@
 // (flattened outlines), gradient ramps, decoded bitmaps, and the coverage of whatever
 // stands still from one frame to the next, so a frame costs what changes in it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,8 @@ class Renderer {
   void UseCoverage(Compositor& c, const Shape& s, int style, const Matrix& m);
   void EndCoverage(Compositor& c);
   const Shape& MorphAt(const MorphDef& m, uint16_t ratio);
+  // The picture of what scripts drew into `i`, kept while caches may refer to it.
+  const Shape& DrawingPicture(const Instance& i);
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
   uint64_t Signature(const Runtime& rt, int width, int height) const;
@@ -79,7 +82,15 @@ class Renderer {
   std::unique_ptr<FlatCache> flat_;
   struct MorphEntry;
   std::unordered_map<uint64_t, std::unique_ptr<MorphEntry>> morphs_;
-  std::unordered_map<uint16_t, std::shared_ptr<Image>> bitmaps_;
+  struct DrawingEntry {
+    std::shared_ptr<const Shape> shape;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<uint64_t, DrawingEntry> drawings_;   // by instance serial
+  // Decoded bitmaps by movie (the main one or one loaded into a clip) and character id.
+  std::map<std::pair<const Movie*, uint16_t>, std::shared_ptr<Image>> bitmaps_;
+  // The movie whose characters the object being drawn refers to.
+  const Movie* drawMovie_ = nullptr;
   std::vector<std::vector<uint8_t>> maskPool_;
   // The rasteriser and span buffers live across frames, so drawing allocates nothing.
   std::unique_ptr<Compositor> ctx_;

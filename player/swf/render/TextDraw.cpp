@@ -67,7 +67,7 @@ void Renderer::UnpinGlyphs() {
 void Renderer::DrawText(Compositor& c, const TextDef& t, const Matrix& m, const CxForm& cx) {
   Matrix base = m * t.matrix;
   for (const auto& rec : t.records) {
-    const Character* fc = movie_->Find(rec.fontId);
+    const Character* fc = (drawMovie_ ? drawMovie_ : movie_.get())->Find(rec.fontId);
     if (!fc || fc->kind != CharKind::kFont) continue;
     const auto& font = *static_cast<const FontDef*>(fc);
     double scale = rec.height / font.unitsPerEm;

@@ -3,6 +3,7 @@
 #include "player/swf/render/Bitmap.h"
 #include "player/swf/text/TextField.h"
 #include "player/swf/video/VideoDisplay.h"
+#include "player/swf/display/Drawing.h"
 
 namespace lumadex::swf {
 
@@ -64,6 +65,7 @@ void HashContent(Hasher& hs, const Instance& i) {
   if (i.field) hs.Add(i.field->Revision());
   if (i.bitmap) hs.Add(i.bitmap->serial);
   if (i.video) hs.Add(i.video->Revision());
+  if (i.drawing) hs.Add(i.drawing->Revision());
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
     HashTree(hs, *c);

@@ -29,6 +29,7 @@ void InstallGlobals(Vm& vm);
 void InstallError(Vm& vm);
 void InstallAsBroadcaster(Vm& vm);
 void InstallMovieClip(Vm& vm);
+void InstallDrawing(Vm& vm);            // MovieClip's drawing methods
 void InstallMovieClipEffects(Vm& vm);  // blendMode, cacheAsBitmap, opaqueBackground
 void InstallGeom(Vm& vm);              // flash.geom: Point, Rectangle, ColorTransform
 void InstallBitmapData(Vm& vm);        // flash.display.BitmapData, MovieClip.attachBitmap
@@ -50,6 +51,7 @@ void InstallSound(Vm& vm);
 void InstallVideo(Vm& vm);
 void InstallNetConnection(Vm& vm);
 void InstallNetStream(Vm& vm);
+void InstallMovieClipLoader(Vm& vm);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).
@@ -70,6 +72,8 @@ T* ThisAs(const Value& self, ObjectKind k) {
 inline ArrayObject* AsArray(const Value& v) { return ThisAs<ArrayObject>(v, ObjectKind::kArray); }
 // A number argument as an integer the way Flash's methods take them (NaN -> 0).
 int32_t IntArg(Vm& vm, const Value& v);
+// AsBroadcaster.initialize(o): o gets the broadcaster's methods and an empty _listeners.
+void MakeBroadcaster(Vm& vm, Object* o);
 // Makes a prototype object for a class and registers it in the realm under `name`.
 Object* NewProto(Vm& vm, std::string_view name, Object* parent = nullptr);
 // The package object flash.`name` (made on first use), where flash.* classes live.

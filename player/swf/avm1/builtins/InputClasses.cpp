@@ -4,8 +4,6 @@
 
 namespace lumadex::swf::avm1 {
 
-void MakeBroadcaster(Vm& vm, Object* o);
-
 namespace {
 
 Value IsDown(Vm& vm, Value, Args args) {

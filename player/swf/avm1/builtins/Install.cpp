@@ -32,6 +32,7 @@ void InstallBuiltins(Vm& vm) {
   InstallAsBroadcaster(vm);
   InstallMovieClip(vm);
   InstallMovieClipEffects(vm);
+  InstallDrawing(vm);
   InstallGeom(vm);
   InstallBitmapData(vm);
   InstallFilters(vm);
@@ -51,6 +52,7 @@ void InstallBuiltins(Vm& vm) {
   InstallVideo(vm);
   InstallNetConnection(vm);
   InstallNetStream(vm);
+  InstallMovieClipLoader(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 

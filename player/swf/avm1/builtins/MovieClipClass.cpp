@@ -206,8 +206,29 @@ Value StopDrag(Vm& vm, Value, Args) {
 Value GetBytes(Vm& vm, Value self, Args) {
   Instance* c = Clip(self);
   if (!c) return Value();
-  (void)vm;
-  return Value::Number(c->movie ? static_cast<double>(c->movie->fileSize) : 0);
+  return Value::Number(Runtime::Of(vm)->ProgressOf(c).loaded);
+}
+
+Value LoadMovie(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.empty()) return Value();
+  const std::string url = vm.ToString(args[0]);
+  if (url.empty()) Rt(vm).UnloadClip(c, -1);
+  else Rt(vm).QueueClipLoad(nullptr, c, -1, url);
+  return Value();
+}
+
+Value UnloadMovie(Vm& vm, Value self, Args) {
+  if (Instance* c = Clip(self)) Rt(vm).UnloadClip(c, -1);
+  return Value();
+}
+
+// A picture loaded into the clip has no version: -1.
+Value GetSwfVersion(Vm&, Value self, Args) {
+  Instance* c = Clip(self);
+  if (!c) return Value();
+  if (c->bitmap && c->loadedBytes >= 0) return Value::Number(-1);
+  return Value::Number(c->movie ? c->movie->version : -1);
 }
 
 Value GetUrl(Vm& vm, Value self, Args args) {
@@ -249,6 +270,9 @@ void InstallMovieClip(Vm& vm) {
                  {"stopDrag", StopDrag},
                  {"getBytesLoaded", GetBytes},
                  {"getBytesTotal", GetBytes},
+                 {"loadMovie", LoadMovie},
+                 {"unloadMovie", UnloadMovie},
+                 {"getSWFVersion", GetSwfVersion},
                  {"getURL", GetUrl}};
   for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
 }

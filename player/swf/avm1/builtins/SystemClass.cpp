@@ -96,6 +96,27 @@ Value ServerString(Vm& vm, Value, Args) {
 Value True(Vm&, Value, Args) { return Value::Bool(true); }
 Value False(Vm&, Value, Args) { return Value::Bool(false); }
 Value Nothing(Vm&, Value, Args) { return Value(); }
+Value UnknownMode(Vm& vm, Value, Args) { return vm.Str("UNKNOWN"); }
+
+// System.IME: the input method editor, which the saver never has: it is off, its mode is
+// unknown and asking it to convert fails. It broadcasts to listeners like Key and Mouse.
+void InstallIme(Vm& vm, Object* system) {
+  Object* ime = vm.NewObject();
+  system->Define("IME", Value::Obj(ime), kDontEnum);
+  constexpr uint16_t kFlags = kDontEnum | kDontDelete;
+  MakeBroadcaster(vm, ime);
+  for (const char* name : {"broadcastMessage", "addListener", "removeListener", "_listeners"})
+    ime->Define(name, vm.GetProperty(ime, name), kFlags);
+  vm.DefineMethod(ime, "getEnabled", False, kDontDelete);
+  vm.DefineMethod(ime, "setEnabled", False, kDontDelete);
+  vm.DefineMethod(ime, "getConversionMode", UnknownMode, kDontDelete);
+  vm.DefineMethod(ime, "setConversionMode", False, kDontDelete);
+  vm.DefineMethod(ime, "setCompositionString", False, kDontDelete);
+  vm.DefineMethod(ime, "doConversion", False, kDontDelete);
+  for (const char* mode : {"ALPHANUMERIC_FULL", "ALPHANUMERIC_HALF", "CHINESE", "JAPANESE_HIRAGANA",
+                           "JAPANESE_KATAKANA_FULL", "JAPANESE_KATAKANA_HALF", "KOREAN", "UNKNOWN"})
+    ime->Define(mode, vm.Str(mode), kFlags);
+}
 
 }  // namespace
 
@@ -120,6 +141,7 @@ void InstallSystem(Vm& vm) {
   vm.DefineMethod(security, "allowInsecureDomain", True);
   vm.DefineMethod(security, "loadPolicyFile", Nothing);
   system->Define("useCodepage", Value::Bool(false), kDontEnum);
+  InstallIme(vm, system);
   vm.DefineMethod(system, "setClipboard", Nothing);
   vm.DefineMethod(system, "showSettings", Nothing);
 
