@@ -206,21 +206,21 @@ void Player::SetViewSize(int width, int height) {
 
 void Player::MouseMove(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
-  double sx = x + 0.5, sy = y + 0.5;
+  double sx = x, sy = y;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseMove(sx, sy);
   Settle();
 }
 void Player::MouseDown(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
-  double sx = x + 0.5, sy = y + 0.5;
+  double sx = x, sy = y;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, true);
   Settle();
 }
 void Player::MouseUp(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
-  double sx = x + 0.5, sy = y + 0.5;
+  double sx = x, sy = y;
   Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
   rt_->MouseButton(sx, sy, false);
   Settle();
