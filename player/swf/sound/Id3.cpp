@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/swf/avm1/Text.h"
+
 namespace lumadex::swf {
 
 namespace {
@@ -10,24 +12,6 @@ namespace {
 // Frames read from one tag at most; a tag of tiny frames cannot make thousands of
 // properties.
 constexpr size_t kMaxFrames = 256;
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // One string of a frame in its encoding (0 Latin-1, 1 UTF-16 with a byte-order mark,
 // 2 UTF-16 big-endian, 3 UTF-8), up to its terminator; `p` moves past the terminator.
@@ -50,14 +34,14 @@ std::string ReadString(int encoding, const uint8_t*& p, const uint8_t* end) {
       }
       if (u >= 0xDC00 && u < 0xE000 && high) u = 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00);
       high = 0;
-      AppendUtf8(out, u);
+      avm1::AppendUtf8(out, u);
     }
     if (end - p == 1) ++p;
     return out;
   }
   while (p < end && *p) {
     if (encoding == 3) out += static_cast<char>(*p);
-    else AppendUtf8(out, *p);
+    else avm1::AppendUtf8(out, *p);
     ++p;
   }
   if (p < end) ++p;
@@ -151,7 +135,7 @@ void ReadV2(const uint8_t* data, size_t size, Builder& b) {
 void ReadV1(const uint8_t* t, Builder& b) {
   auto field = [&](size_t at, size_t len) {
     std::string s;
-    for (size_t i = at; i < at + len && t[i]; ++i) AppendUtf8(s, t[i]);
+    for (size_t i = at; i < at + len && t[i]; ++i) avm1::AppendUtf8(s, t[i]);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   };

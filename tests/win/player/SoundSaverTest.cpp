@@ -10,6 +10,7 @@
 #include "player/ShockwaveFlash.h"
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/PlayerWindow.h"
 
 using namespace wintest;
 using namespace lumadex;
@@ -49,23 +50,6 @@ std::vector<uint8_t> SoundMovie() {
   return w.Finish();
 }
 
-HWND FindPlayer(HWND form) {
-  HWND player = nullptr;
-  EnumChildWindows(
-      form,
-      [](HWND h, LPARAM lp) -> BOOL {
-        DWORD_PTR r = 0;
-        if (SendMessageTimeoutW(h, player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
-            static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
-          *reinterpret_cast<HWND*>(lp) = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&player));
-  return player;
-}
-
 }  // namespace
 
 TEST(SoundSaver, StreamSoundMovieRunsShowsItsFramesAndEndsCleanly) {
@@ -84,7 +68,7 @@ TEST(SoundSaver, StreamSoundMovieRunsShowsItsFramesAndEndsCleanly) {
   ASSERT_TRUE(p.Started());
   HWND form = WaitForSaverForm(p.Id());
   ASSERT_NE(form, nullptr);
-  HWND player = WaitForWindow([&] { return FindPlayer(form); }, 10000);
+  HWND player = WaitForWindow([&] { return FindPlayerWindow(form); }, 10000);
   ASSERT_NE(player, nullptr);
   auto frame = [&] { return static_cast<int>(SendMessageW(player, player::WM_FLASH_CURRENTFRAME, 0, 0)); };
   // It plays on by the clock: in a second and a half at 24 frames a second the frame

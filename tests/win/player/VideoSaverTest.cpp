@@ -10,6 +10,7 @@
 #include "player/ShockwaveFlash.h"
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/PlayerWindow.h"
 
 using namespace wintest;
 using namespace lumadex;
@@ -68,23 +69,6 @@ std::vector<uint8_t> VideoMovie(const std::vector<std::vector<uint8_t>>& packets
   return w.Finish();
 }
 
-HWND FindPlayer(HWND form) {
-  HWND player = nullptr;
-  EnumChildWindows(
-      form,
-      [](HWND h, LPARAM lp) -> BOOL {
-        DWORD_PTR r = 0;
-        if (SendMessageTimeoutW(h, player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
-            static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
-          *reinterpret_cast<HWND*>(lp) = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&player));
-  return player;
-}
-
 bool Near(LONG_PTR c, LONG_PTR want) {
   for (int s = 0; s < 24; s += 8)
     if (std::abs(static_cast<int>((c >> s) & 255) - static_cast<int>((want >> s) & 255)) > 6) return false;
@@ -113,7 +97,7 @@ TEST(VideoSaver, EmbeddedVideoShowsItsChangingFramesFullScreen) {
   ASSERT_TRUE(p.Started());
   HWND form = WaitForSaverForm(p.Id());
   ASSERT_NE(form, nullptr);
-  HWND player = WaitForWindow([&] { return FindPlayer(form); }, 10000);
+  HWND player = WaitForWindow([&] { return FindPlayerWindow(form); }, 10000);
   ASSERT_NE(player, nullptr);
   RECT r;
   GetClientRect(player, &r);
