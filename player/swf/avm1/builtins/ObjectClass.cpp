@@ -29,7 +29,9 @@ Value ValueOf(Vm&, Value self, Args) { return self; }
 Value HasOwnProperty(Vm& vm, Value self, Args args) {
   Object* o = self.AsObject();
   if (!o || args.empty()) return Value::Bool(false);
-  return Value::Bool(vm.HasOwnProperty(o, vm.ToString(args[0])));
+  // The empty name is never an own property here, even after o[""] was set.
+  const std::string name = vm.ToString(args[0]);
+  return Value::Bool(!name.empty() && vm.HasOwnProperty(o, name));
 }
 
 Value IsPropertyEnumerable(Vm& vm, Value self, Args args) {

@@ -220,7 +220,12 @@ void OpThrow(Activation& a, const Action&) { a.vm.Throw(I::Pop(a)); }
 
 void OpTrace(Activation& a, const Action&) {
   Value v = I::Pop(a);
-  a.vm.host().Trace(v.IsUndefined() ? "undefined" : a.vm.ToString(v));
+  std::string line = v.IsUndefined() ? "undefined" : a.vm.ToString(v);
+  // The player's log gives every carriage return a line of its own: "a\r\nb" is three
+  // lines there.
+  for (char& ch : line)
+    if (ch == '\r') ch = '\n';
+  a.vm.host().Trace(line);
 }
 
 void OpCall(Activation& a, const Action&) {
