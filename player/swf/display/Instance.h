@@ -112,6 +112,9 @@ class Instance : public avm1::Object {
   int TotalFrames() const { return timeline ? static_cast<int>(timeline->frames.size()) : 0; }
   int Version() const { return movie ? movie->version : 0; }
   Instance* ChildByName(std::string_view name, bool caseSensitive) const;
+  // What a script reaches by a child's name: the child, or this for a named shape (which
+  // is no object of its own).
+  Instance* NamedObject(std::string_view name, bool caseSensitive);
   // "_level0.mc.inner" or, slash form, "/mc/inner".
   std::string TargetPath(bool slash) const;
   Instance* Root();

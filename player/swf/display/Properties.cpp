@@ -85,11 +85,24 @@ const char* DisplayPropertyName(int index) {
 }
 
 Instance* Instance::ChildByName(std::string_view n, bool cs) const {
+  if (n.empty()) return nullptr;  // unnamed shapes have no name to be found by
   for (const auto& [d, c] : children) {
     if (c->removed) continue;
     if (cs ? c->place.name == n : avm1::EqualsFolded(c->place.name, n)) return c;
   }
   return nullptr;
+}
+
+Instance* Instance::NamedObject(std::string_view n, bool cs) {
+  Instance* c = ChildByName(n, cs);
+  if (!c) return nullptr;
+  switch (c->CharacterKind()) {
+    case CharKind::kSprite:
+    case CharKind::kButton:
+    case CharKind::kEditText:
+    case CharKind::kVideo: return c;
+    default: return this;  // shapes, static text and bitmaps are no script objects
+  }
 }
 
 Instance* Instance::Root() {
@@ -166,7 +179,7 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
     }
   }
   if (children.empty() || FindOwn(name, cs)) return false;
-  if (Instance* c = ChildByName(name, cs)) {
+  if (Instance* c = NamedObject(name, cs)) {
     out = Value::Obj(c);
     return true;
   }
@@ -189,7 +202,7 @@ bool Instance::SetComputed(avm1::Vm& vm, std::string_view name, const Value& v) 
 bool Instance::HasComputed(avm1::Vm& vm, std::string_view name) {
   if (!name.empty() && name[0] == '_' && DisplayPropertyIndex(name) >= 0) return true;
   if (IsClip() && avm1::EqualsFolded(name, "_lockroot")) return true;
-  return ChildByName(name, vm.CaseSensitive()) != nullptr;
+  return NamedObject(name, vm.CaseSensitive()) != nullptr;
 }
 
 void Instance::ComputedKeys(avm1::Vm&, std::vector<std::string>& keys) {

@@ -311,7 +311,7 @@ Instance* Runtime::ResolvePath(Instance* from, const std::string& path) {
     else if (part.size() > 6 && avm1::EqualsFolded(part.substr(0, 6), "_level"))
       cur = static_cast<Instance*>(Level(std::atoi(part.c_str() + 6)));
     else if (part == ".." || avm1::EqualsFolded(part, "_parent")) cur = cur->parent;
-    else cur = cur->ChildByName(part, false);
+    else cur = cur->NamedObject(part, false);
   }
   return cur;
 }

@@ -105,8 +105,15 @@ void OpSetTarget2(Activation& a, const Action&) {
   SetTargetTo(a, v.IsObject() ? v.o : ResolveTarget(a, a.vm.ToString(v)));
 }
 
+// GetProperty and SetProperty take a clip, or a path read on the display list from the
+// current target (no variable stands in for a part of it).
 Instance* PropertyTarget(Activation& a, const Value& v) {
-  if (v.IsString() && v.s->str().empty()) return TargetClip(a);
+  if (v.IsString()) {
+    const std::string& path = v.s->str();
+    if (path.empty()) return TargetClip(a);
+    Instance* clip = a.rt.ResolvePath(TargetClip(a), path);
+    return clip && !clip->removed ? clip : nullptr;
+  }
   return AsClip(ResolveTargetValue(a, v));
 }
 
