@@ -189,7 +189,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   a.arguments = argsObj;
   Object* superObj = nullptr;
   if (!(f & kSuppressSuper) && self.IsObject()) {
-    Object* from = holder ? holder : self.o->Proto();
+    // A method stored on the object itself has the object's prototype as its home.
+    Object* from = holder && holder != self.o ? holder : self.o->Proto();
     Object* base = from ? from->Proto() : nullptr;
     superObj = vm.heap().New<SuperObject>(self.o, from, base);
   }
@@ -203,10 +204,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
     preload(kPreloadArguments, Value::Obj(argsObj));
     preload(kPreloadSuper, Value::Obj(superObj));
     preload(kPreloadRoot, Value::Obj(rt->RootOf(home)));
-    if ((f & kPreloadParent) && r < a.registers.size()) {
-      Instance* p = home->parent;
-      a.registers[r++] = p ? Value::Obj(p) : Value();
-    }
+    // A timeline without a parent preloads nothing for _parent, and takes no register.
+    if (Instance* p = home->parent) preload(kPreloadParent, Value::Obj(p));
     preload(kPreloadGlobal, Value::Obj(vm.global()));
     for (size_t i = 0; i < body.params.size(); ++i) {
       uint8_t reg = i < body.paramRegisters.size() ? body.paramRegisters[i] : 0;

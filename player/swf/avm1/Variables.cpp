@@ -146,8 +146,25 @@ Object* ScopeObject(Activation& a, const Scope* s) {
   return live ? live : TargetClip(a);
 }
 
+// A variable a script stored under one of the names _root, _global or _parent, on an
+// object of the scope chain, hides what the name means otherwise.
+bool StoredOverSpecial(Activation& a, const std::string& name, Value& out) {
+  if (name.empty() || name[0] != '_') return false;
+  const bool cs = a.vm.CaseSensitive();
+  if (!Is(name, "_root", cs) && !Is(name, "_global", cs) && !Is(name, "_parent", cs)) return false;
+  for (Scope* s = a.scope; s; s = s->parent) {
+    Object* o = ScopeObject(a, s);
+    if (const Property* p = o ? o->FindOwn(name, cs) : nullptr; p && !p->isAccessor) {
+      out = p->value;
+      return true;
+    }
+  }
+  return false;
+}
+
 Value GetVariable(Activation& a, const std::string& name) {
   Value special;
+  if (StoredOverSpecial(a, name, special)) return special;
   if (SpecialName(a, name, special)) return special;
   std::string path, var;
   if (SplitPath(name, path, var)) {
