@@ -163,6 +163,12 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
       return got;
     }
   }
+  // A chain of prototypes longer than the player follows (a loop, usually) stops the
+  // running scripts, as Flash stops them.
+  if (cur) {
+    aborting = true;
+    return Value();
+  }
   if (useResolve && !NameIs(name, "__resolve", cs)) {
     Value resolver = GetProperty(self, "__resolve", nullptr, false);
     if (resolver.IsObject() && resolver.o->Kind() == ObjectKind::kFunction) {
