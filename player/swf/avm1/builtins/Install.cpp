@@ -53,6 +53,7 @@ void InstallBuiltins(Vm& vm) {
   InstallNetConnection(vm);
   InstallNetStream(vm);
   InstallMovieClipLoader(vm);
+  InstallPrintJob(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
