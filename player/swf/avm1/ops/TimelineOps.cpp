@@ -181,13 +181,17 @@ void Skip(Activation& a, int count) {
   }
 }
 
+constexpr int kMaxFrames = 16000;
+
 bool FrameLoaded(Activation& a, const Value& frame) {
   Instance* clip = Clip(a);
   if (!clip) return false;
   Instance* target = clip;
   int f = a.rt.FrameFor(*clip, frame, &target);
-  // The whole movie is loaded at once; only frames beyond its end wait for ever.
-  return f < target->TotalFrames();
+  // The whole movie is loaded at once, so every frame a movie may have counts as loaded,
+  // even past the movie's end; only numbers past the format's 16000 frames wait for ever.
+  (void)target;
+  return f <= kMaxFrames;
 }
 
 void OpWaitForFrame(Activation& a, const Action& act) {
