@@ -275,7 +275,9 @@ int Runtime::FrameFor(Instance& clip, const Value& v, Instance** target) {
   if (v.IsNumber() || v.IsBool()) {
     double d = vm_->ToNumber(v);
     if (!std::isfinite(d)) return -1;
-    return static_cast<int>(std::clamp(std::floor(d), -1e9, 1e9)) - 1;
+    // Frame numbers are 32-bit integers: 4294967299 is frame 3.
+    const int64_t n = avm1::Vm::ToInt32(std::floor(d));
+    return static_cast<int>(std::clamp<int64_t>(n - 1, -1000000000, 1000000000));
   }
   std::string s = vm_->ToString(v);
   size_t colon = s.rfind(':');

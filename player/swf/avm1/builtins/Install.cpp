@@ -54,6 +54,7 @@ void InstallBuiltins(Vm& vm) {
   InstallNetStream(vm);
   InstallMovieClipLoader(vm);
   InstallPrintJob(vm);
+  InstallExternalInterface(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
