@@ -119,6 +119,8 @@ Runtime::LoadProgress Runtime::ProgressOf(Instance* clip) const {
   if (!clip) return p;
   if (clip->loadedBytes >= 0) {
     p.loaded = p.total = clip->loadedBytes;
+  } else if (clip->def && clip->def->kind == CharKind::kSprite) {
+    p.loaded = p.total = static_cast<const SpriteDef*>(clip->def)->byteSize;
   } else if (clip->movie) {
     p.loaded = p.total = clip->movie->fileSize;
   }

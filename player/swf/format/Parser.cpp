@@ -169,6 +169,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       uint16_t id = t.U16();
       t.U16();  // frame count from the header; the ShowFrame tags are what count
       auto s = std::make_shared<SpriteDef>();
+      s->byteSize = static_cast<uint32_t>(t.Left());
       if (level < kMaxSpriteNesting) ParseTimeline(t.Here(), t.Left(), s->timeline, level + 1);
       Define(s, id);
       break;

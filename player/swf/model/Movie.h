@@ -153,6 +153,7 @@ struct Timeline {
 struct SpriteDef : Character {
   SpriteDef() : Character(CharKind::kSprite) {}
   Timeline timeline;
+  uint32_t byteSize = 0;  // of its own tags: what getBytesTotal reports for it
 };
 
 struct ButtonRecord {

@@ -54,6 +54,7 @@ void InstallNetStream(Vm& vm);
 void InstallMovieClipLoader(Vm& vm);
 void InstallPrintJob(Vm& vm);
 void InstallExternalInterface(Vm& vm);
+void InstallContextMenu(Vm& vm);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).

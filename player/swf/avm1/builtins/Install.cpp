@@ -55,6 +55,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMovieClipLoader(vm);
   InstallPrintJob(vm);
   InstallExternalInterface(vm);
+  InstallContextMenu(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
