@@ -16,10 +16,10 @@ int Px(int32_t twips) { return RoundPixels(twips / 20.0); }
 }  // namespace
 
 TextField::TextField(std::shared_ptr<FontLibrary> fonts, const Rect& bounds)
-    : fonts_(std::move(fonts)), bounds_(bounds) {}
+    : fonts_(std::move(fonts)), bounds_(bounds), setBounds_(bounds) {}
 
 TextField::TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def) : fonts_(std::move(fonts)) {
-  bounds_ = def.bounds;
+  bounds_ = setBounds_ = def.bounds;
   const int version = fonts_ ? fonts_->SwfVersion() : 8;
   CharFormat& c = newFormat_.chars;
   c.size = std::max(1, Px(def.height));
@@ -61,6 +61,7 @@ TextField::TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def)
 }
 
 void TextField::SetBounds(const Rect& r) {
+  setBounds_ = r;
   if (r == bounds_) return;
   bounds_ = r;
   Changed();
