@@ -163,6 +163,9 @@ class Runtime : public avm1::Host {
   Instance* AttachMovie(Instance& parent, const std::string& linkage, const std::string& name, int depth,
                         avm1::Object* init);
   Instance* CreateEmpty(Instance& parent, const std::string& name, int depth);
+  // An empty text field with its box's corner at (x, y) and the size given, in twips.
+  Instance* CreateTextField(Instance& parent, const std::string& name, int depth, double x, double y, double width,
+                            double height);
   void RemoveByScript(Instance& clip);
   bool SwapDepths(Instance& clip, int depth);
   Rect Bounds(const Instance& i, const Matrix& m) const;

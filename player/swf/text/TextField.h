@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ namespace lumadex::swf {
 class FontLibrary;
 
 enum class AutoSize : uint8_t { kNone, kLeft, kCenter, kRight };
+enum class GridFit : uint8_t { kNone, kPixel, kSubpixel };
 
 class TextField {
  public:
@@ -34,6 +36,8 @@ class TextField {
   // ---- the box, in the field's own coordinates. autoSize moves its edges.
   const Rect& Bounds() { Update(); return bounds_; }
   void SetBounds(const Rect& r);
+  // How far autoSize has moved the box's left edge from where it was set (twips).
+  int32_t AutoSizeShiftX() { Update(); return bounds_.xmin - setBounds_.xmin; }
 
   // ---- settings
   bool WordWrap() const { return wordWrap_; }
@@ -69,6 +73,24 @@ class TextField {
   // The style sheet's styles by selector (HtmlOptions::styles); applied when htmlText is
   // set. Null: none.
   void SetStyles(std::shared_ptr<const std::map<std::string, TextFormat>> styles) { styles_ = std::move(styles); }
+  // The characters typing may enter ("A-Z 0-9", "^abc"); none: any.
+  const std::optional<std::string>& Restrict() const { return restrict_; }
+  void SetRestrict(std::optional<std::string> r) { restrict_ = std::move(r); }
+  bool MouseWheelEnabled() const { return mouseWheelEnabled_; }
+  void SetMouseWheelEnabled(bool v) { mouseWheelEnabled_ = v; }
+  // The place in the tab order a script gave the field; none: the default order.
+  const std::optional<double>& TabIndex() const { return tabIndex_; }
+  void SetTabIndex(std::optional<double> v) { tabIndex_ = v; }
+  // Rendering hints for embedded fonts: advanced anti-aliasing, grid fitting, and the
+  // sharpness and thickness that go with advanced anti-aliasing.
+  bool AdvancedAntiAlias() const { return advancedAntiAlias_; }
+  void SetAdvancedAntiAlias(bool v) { Set(advancedAntiAlias_, v); }
+  GridFit GridFitType() const { return gridFit_; }
+  void SetGridFitType(GridFit g) { Set(gridFit_, g); }
+  double Sharpness() const { return sharpness_; }
+  void SetSharpness(double v) { sharpness_ = v; }
+  double Thickness() const { return thickness_; }
+  void SetThickness(double v) { thickness_ = v; }
 
   // ---- text
   std::string Text() const;
@@ -138,7 +160,7 @@ class TextField {
   void ClampScroll();
 
   std::shared_ptr<FontLibrary> fonts_;
-  Rect bounds_;
+  Rect bounds_, setBounds_;
   bool wordWrap_ = false, multiline_ = false, password_ = false, html_ = false, embedFonts_ = false;
   bool border_ = false, background_ = false, selectable_ = true, editable_ = false, condenseWhite_ = false;
   uint32_t borderColor_ = 0, backgroundColor_ = 0xffffff;
@@ -146,6 +168,12 @@ class TextField {
   int maxChars_ = 0;
   std::string variable_;
   std::shared_ptr<const std::map<std::string, TextFormat>> styles_;
+  std::optional<std::string> restrict_;
+  bool mouseWheelEnabled_ = true;
+  std::optional<double> tabIndex_;
+  bool advancedAntiAlias_ = false;
+  GridFit gridFit_ = GridFit::kPixel;
+  double sharpness_ = 0, thickness_ = 0;
 
   FormattedText text_;
   Format newFormat_;
