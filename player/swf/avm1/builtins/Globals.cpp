@@ -216,6 +216,19 @@ void SetPropFlags(Vm& vm, Object* o, const Value& names, uint16_t set, uint16_t 
       if (cs ? n == p.name : EqualsFolded(n, p.name)) hit = true;
     if (hit) p.flags = static_cast<uint16_t>((p.flags & ~clear) | set);
   }
+  // An array's elements take flags by their index names too.
+  if (ArrayObject* arr = o->Kind() == ObjectKind::kArray ? static_cast<ArrayObject*>(o) : nullptr) {
+    auto apply = [&](uint32_t i) {
+      arr->SetElementFlags(i, static_cast<uint16_t>((arr->ElementFlags(i) & ~clear) | set));
+    };
+    if (all) {
+      vm.Charge(arr->Length());
+      for (uint32_t i = 0; i < arr->Length() && !vm.BudgetSpent(); ++i) apply(i);
+    } else {
+      for (const auto& n : list)
+        if (uint32_t i; ArrayObject::ParseIndex(n, i)) apply(i);
+    }
+  }
 }
 
 void InstallGlobals(Vm& vm) {
