@@ -69,7 +69,7 @@ Value AddProperty(Vm& vm, Value self, Args args) {
     p->isAccessor = true;
     p->getter = getter;
     p->setter = setter;
-    p->value = Value();
+    // The value stays underneath: a getter or setter past its recursion limit uses it.
   } else {
     o->DefineAccessor(name, getter, setter, 0);
   }
