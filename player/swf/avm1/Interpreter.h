@@ -87,6 +87,9 @@ std::string MovieText(const Activation& a, std::string bytes);
 
 // Variables: "name", or a path "a/b:c", "a.b.c", "/a:c", "_root.a".
 Value GetVariable(Activation& a, const std::string& name);
+// The same; `foundIn` receives the object of the scope (locals, with object, timeline)
+// that holds a plain name, null for globals and paths.
+Value GetVariable(Activation& a, const std::string& name, Object** foundIn);
 void SetVariable(Activation& a, const std::string& name, const Value& v);
 void DefineLocal(Activation& a, const std::string& name, const Value& v);
 // A clip or object named by a target path ("", "/", "..", "_root.mc", "mc/inner"); null

@@ -146,7 +146,10 @@ Object* ScopeObject(Activation& a, const Scope* s) {
   return live ? live : TargetClip(a);
 }
 
-Value GetVariable(Activation& a, const std::string& name) {
+Value GetVariable(Activation& a, const std::string& name) { return GetVariable(a, name, nullptr); }
+
+Value GetVariable(Activation& a, const std::string& name, Object** foundIn) {
+  if (foundIn) *foundIn = nullptr;
   Value special;
   if (SpecialName(a, name, special)) return special;
   std::string path, var;
@@ -159,8 +162,12 @@ Value GetVariable(Activation& a, const std::string& name) {
   }
   for (Scope* s = a.scope; s; s = s->parent) {
     Object* holder = nullptr;
-    Value v = a.vm.GetProperty(ScopeObject(a, s), name, &holder, false);
-    if (holder) return v;
+    Object* scopeObject = ScopeObject(a, s);
+    Value v = a.vm.GetProperty(scopeObject, name, &holder, false);
+    if (holder) {
+      if (foundIn && s->kind != Scope::kGlobal) *foundIn = scopeObject;
+      return v;
+    }
   }
   return Value();
 }

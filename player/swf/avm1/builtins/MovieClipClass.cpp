@@ -275,6 +275,9 @@ void InstallMovieClip(Vm& vm) {
                  {"getSWFVersion", GetSwfVersion},
                  {"getURL", GetUrl}};
   for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
+  // Methods that came with later players are hidden from older movies.
+  for (const char* name : {"getDepth", "createEmptyMovieClip"})
+    if (Property* p = r.movieClipProto->FindOwn(name, true)) p->flags |= kVersion6;
 }
 
 }  // namespace lumadex::swf::avm1
