@@ -53,6 +53,11 @@ void InstallBuiltins(Vm& vm) {
   InstallNetConnection(vm);
   InstallNetStream(vm);
   InstallMovieClipLoader(vm);
+  InstallLocalConnection(vm);
+  InstallXmlSocket(vm);
+  InstallDevices(vm);
+  InstallContextMenu(vm);
+  InstallPrintJob(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 
