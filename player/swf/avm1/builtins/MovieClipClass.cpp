@@ -144,14 +144,22 @@ Value GetBounds(Vm& vm, Value self, Args args) {
   return Value::Obj(o);
 }
 
+// localToGlobal / globalToLocal: the point's own x and y must both be numbers, else it
+// stays as it is (so does it when the clip's matrix cannot be inverted). The result is in
+// whole twips, as the player keeps positions.
 void Transform(Vm& vm, Instance* c, const Value& point, bool toGlobal) {
   Object* p = point.AsObject();
   if (!c || !p) return;
-  double x = vm.ToNumber(vm.GetProperty(p, "x")) * 20, y = vm.ToNumber(vm.GetProperty(p, "y")) * 20;
+  const bool cs = vm.CaseSensitive();
+  const Property* px = p->FindOwn("x", cs);
+  const Property* py = p->FindOwn("y", cs);
+  if (!px || !py || px->isAccessor || py->isAccessor || !px->value.IsNumber() || !py->value.IsNumber()) return;
+  double x = px->value.n * 20, y = py->value.n * 20;
   Matrix m = Rt(vm).WorldMatrix(*c);
+  if (!toGlobal && std::fabs(m.Det()) < 1e-12) return;
   (toGlobal ? m : m.Inverse()).Apply(x, y);
-  vm.SetProperty(p, "x", Value::Number(x / 20));
-  vm.SetProperty(p, "y", Value::Number(y / 20));
+  vm.SetProperty(p, "x", Value::Number(std::round(x) / 20));
+  vm.SetProperty(p, "y", Value::Number(std::round(y) / 20));
 }
 
 Value LocalToGlobal(Vm& vm, Value self, Args args) {
