@@ -167,7 +167,8 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
     if (holder) *holder = o;
     return Value::Obj(o->Proto());
   }
-  for (int hops = 0; cur && hops < kMaxChain; ++hops, cur = cur->Proto()) {
+  int hops = 0;
+  for (; cur && hops < kMaxChain; ++hops, cur = cur->Proto()) {
     Value out;
     if (cur->GetComputed(*this, name, out)) {
       if (holder) *holder = cur;
@@ -185,6 +186,12 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
       PropertyCallScope running(*this, cur, name);
       return Call(Value::Obj(getter), Value::Obj(self), Args(), cur);
     }
+  }
+  if (cur) {
+    // A prototype chain that does not end (an object made its own prototype): Flash
+    // gives up the scripts running now.
+    aborting = true;
+    return Value();
   }
   if (useResolve && !NameIs(name, "__resolve", cs)) {
     Value resolver = GetProperty(self, "__resolve", nullptr, false);
@@ -209,7 +216,8 @@ bool Vm::SetMember(const Value& base, std::string_view name, const Value& v) {
 
 bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
   if (o) o = o->Live();
-  if (!o) return false;
+  // A property without a name cannot be made.
+  if (!o || name.empty()) return false;
   const bool cs = CaseSensitive();
   const int version = Version();
   if (o->Kind() == ObjectKind::kSuper) o = static_cast<SuperObject*>(o)->self;

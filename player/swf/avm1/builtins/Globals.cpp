@@ -1,5 +1,6 @@
 // The global functions: number parsing, escape/unescape, timers, ASSetPropFlags and the
 // player's version.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -107,6 +108,8 @@ Value IsFinite(Vm& vm, Value, Args args) { return Value::Bool(std::isfinite(Numb
 // script defines it from the native table).
 Value TraceFn(Vm& vm, Value, Args args) {
   std::string line = args[0].IsUndefined() ? "undefined" : vm.ToString(args[0]);
+  // The trace log ends a line at each carriage return as at each line feed.
+  std::replace(line.begin(), line.end(), '\r', '\n');
   if (!vm.Throwing()) vm.host().Trace(line);
   return Value();
 }

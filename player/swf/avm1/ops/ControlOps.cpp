@@ -232,7 +232,10 @@ void OpThrow(Activation& a, const Action&) { a.vm.Throw(I::Pop(a)); }
 
 void OpTrace(Activation& a, const Action&) {
   Value v = I::Pop(a);
-  a.vm.host().Trace(v.IsUndefined() ? "undefined" : a.vm.ToString(v));
+  std::string line = v.IsUndefined() ? "undefined" : a.vm.ToString(v);
+  // The trace log ends a line at each carriage return as at each line feed.
+  std::replace(line.begin(), line.end(), '\r', '\n');
+  a.vm.host().Trace(line);
 }
 
 void OpCall(Activation& a, const Action&) {

@@ -114,7 +114,8 @@ void OpGetProperty(Activation& a, const Action&) {
   Value index = I::Pop(a);
   Value target = I::Pop(a);
   Instance* clip = PropertyTarget(a, target);
-  double i = a.vm.ToNumber(index);
+  // The index is truncated toward zero: -0.8 is 0 (_x).
+  double i = std::trunc(a.vm.ToNumber(index));
   if (!clip || !(i >= 0) || i >= static_cast<double>(DisplayProperty::kCount)) {
     I::Push(a, Value());
     return;
@@ -127,7 +128,7 @@ void OpSetProperty(Activation& a, const Action&) {
   Value index = I::Pop(a);
   Value target = I::Pop(a);
   Instance* clip = PropertyTarget(a, target);
-  double i = a.vm.ToNumber(index);
+  double i = std::trunc(a.vm.ToNumber(index));
   if (!clip || !(i >= 0) || i >= static_cast<double>(DisplayProperty::kCount)) return;
   a.rt.SetDisplayProperty(*clip, static_cast<int>(i), v);
 }

@@ -32,8 +32,9 @@ void OpDefineLocal2(Activation& a, const Action&) {
     if (!a.locals->FindOwn(name, a.vm.CaseSensitive())) a.locals->Put(name, Value(), 0, a.vm.CaseSensitive());
     return;
   }
+  // On a timeline, a name the clip already has, even through its prototypes, is left.
   Object* t = TargetClip(a);
-  if (!a.vm.HasOwnProperty(t, name)) a.vm.SetProperty(t, name, Value());
+  if (!a.vm.HasProperty(t, name)) a.vm.SetProperty(t, name, Value());
 }
 
 void OpGetMember(Activation& a, const Action&) {
