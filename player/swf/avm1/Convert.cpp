@@ -227,6 +227,8 @@ std::string Vm::ToString(const Value& v) {
     case Value::kString: return v.s->str();
     case Value::kObject: {
       Object* o = v.o;
+      // `super` itself has no text of its own.
+      if (o->Kind() == ObjectKind::kSuper) return "[type Object]";
       std::string special;
       if (o->StringValue(*this, special)) return special;
       Value fn = GetProperty(o, "toString");

@@ -211,10 +211,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
     preload(kPreloadArguments, Value::Obj(argsObj));
     preload(kPreloadSuper, Value::Obj(superObj));
     preload(kPreloadRoot, Value::Obj(rt->RootOf(home)));
-    if ((f & kPreloadParent) && r < a.registers.size()) {
-      Instance* p = home->parent;
-      a.registers[r++] = p ? Value::Obj(p) : Value();
-    }
+    // A root timeline has no parent: it takes no register, and the next one moves up.
+    if ((f & kPreloadParent) && r < a.registers.size() && home->parent) a.registers[r++] = Value::Obj(home->parent);
     preload(kPreloadGlobal, Value::Obj(vm.global()));
     for (size_t i = 0; i < body.params.size(); ++i) {
       uint8_t reg = i < body.paramRegisters.size() ? body.paramRegisters[i] : 0;
