@@ -295,7 +295,13 @@ void Runtime::CallFrame(avm1::Activation& a, const Value& frameValue) {
   Instance* clip = avm1::TargetClip(a);
   if (!clip) return;
   Instance* target = clip;
-  int f = FrameFor(*clip, frameValue, &target);
+  int f;
+  if (frameValue.IsNumber()) {
+    // A frame number wraps around as a 32-bit unsigned one: 4294967299 is frame 3.
+    f = static_cast<int>(static_cast<int64_t>(avm1::Vm::ToUint32(frameValue.n)) - 1);
+  } else {
+    f = FrameFor(*clip, frameValue, &target);
+  }
   if (!target || !target->timeline || f < 0 || f >= target->TotalFrames()) return;
   for (const ControlTag& t : target->timeline->frames[static_cast<size_t>(f)].tags)
     if (t.kind == ControlTag::kDoAction && !t.initAction) avm1::Interpreter::RunActions(*vm_, *this, target, t.actions);
