@@ -20,8 +20,16 @@ Runtime& Rt(Vm& vm) { return *Runtime::Of(vm); }
 void GotoValue(Vm& vm, Instance* c, const Value& frame, bool play) {
   if (!c || !c->IsTimeline()) return;
   Instance* target = c;
+  if (frame.IsNumber()) {
+    // The frame number wraps as a 32-bit integer, and so does the index below it: frame 0
+    // and negative ones go nowhere, 4294967298 is frame 2, -2147483648 wraps past the end
+    // (to the last frame, as every number past the end does).
+    const auto index = static_cast<int32_t>(static_cast<uint32_t>(Vm::ToInt32(frame.n)) - 1u);
+    if (index >= 0) Rt(vm).Goto(*c, index, play);
+    return;
+  }
   int f = Rt(vm).FrameFor(*c, frame, &target);
-  if (f < 0 && !frame.IsNumber()) return;
+  if (f < 0) return;
   Rt(vm).Goto(*target, f, play);
 }
 
