@@ -215,6 +215,15 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
     a.locals->Put(name, v, 0, a.vm.CaseSensitive());
     return;
   }
+  // Outside functions, `var /path:name` sets the variable the path names.
+  std::string path, var;
+  if (SplitPath(name, path, var)) {
+    if (var.empty()) return;
+    bool ok;
+    Object* o = ResolvePath(a, path, ok);
+    if (ok && o) a.vm.SetProperty(o, var, v);
+    return;
+  }
   for (Scope* s = a.scope; s; s = s->parent) {
     if (s->kind == Scope::kTarget) {
       a.vm.SetProperty(ScopeObject(a, s), name, v);
@@ -222,6 +231,23 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
     }
   }
   a.vm.SetProperty(TargetClip(a), name, v);
+}
+
+void DeclareVariable(Activation& a, const std::string& name) {
+  const bool cs = a.vm.CaseSensitive();
+  if (a.locals) {
+    if (!a.locals->FindOwn(name, cs)) a.locals->Put(name, Value(), 0, cs);
+    return;
+  }
+  Object* o = TargetClip(a);
+  std::string path, var = name;
+  if (SplitPath(name, path, var)) {
+    bool ok;
+    o = var.empty() ? nullptr : ResolvePath(a, path, ok);
+    if (!ok) o = nullptr;
+  }
+  // On a timeline, a name the object already has, even through its prototypes, is left.
+  if (o && !a.vm.HasProperty(o, var)) a.vm.SetProperty(o, var, Value());
 }
 
 Object* ResolveTarget(Activation& a, const std::string& path) {
