@@ -32,6 +32,7 @@ void InstallMovieClip(Vm& vm);
 void InstallDrawing(Vm& vm);            // MovieClip's drawing methods
 void InstallMovieClipEffects(Vm& vm);  // blendMode, cacheAsBitmap, opaqueBackground
 void InstallGeom(Vm& vm);              // flash.geom: Point, Rectangle, ColorTransform
+void InstallMatrix(Vm& vm);            // flash.geom.Matrix
 void InstallBitmapData(Vm& vm);        // flash.display.BitmapData, MovieClip.attachBitmap
 void InstallFilters(Vm& vm);           // flash.filters, MovieClip.filters
 void InstallButton(Vm& vm);

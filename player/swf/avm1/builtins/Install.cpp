@@ -34,6 +34,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMovieClipEffects(vm);
   InstallDrawing(vm);
   InstallGeom(vm);
+  InstallMatrix(vm);
   InstallBitmapData(vm);
   InstallFilters(vm);
   InstallButton(vm);
