@@ -25,9 +25,21 @@ int LevelNumber(std::string_view name) {
 
 Object* RootFor(Activation& a) { return a.rt.RootOf(TargetClip(a)); }
 
-// The names every scope answers before its variables.
+// Whether a scope of the chain holds a variable stored under `name`.
+bool StoredInScope(Activation& a, std::string_view name) {
+  const bool cs = a.vm.CaseSensitive();
+  for (Scope* s = a.scope; s; s = s->parent) {
+    Object* o = ScopeObject(a, s);
+    if (o && o->FindOwn(name, cs)) return true;
+  }
+  return false;
+}
+
+// The names every scope answers before its variables. _root, _global and _levelN give
+// way to a variable a script stored under the same name.
 bool SpecialName(Activation& a, std::string_view name, Value& out) {
   const bool cs = a.vm.CaseSensitive();
+  if (!name.empty() && name[0] == '_' && StoredInScope(a, name)) return false;
   if (Is(name, "this", cs)) {
     // A DefineFunction2 body that takes `this` in a register (or not at all) has no
     // variable of that name.
