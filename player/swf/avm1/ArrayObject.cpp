@@ -32,7 +32,37 @@ void ArrayObject::SetLength(uint32_t n) {
     seq_.resize(n);
   }
   if (!sparse_.empty()) sparse_.erase(sparse_.lower_bound(n), sparse_.end());
+  if (!flags_.empty()) flags_.erase(flags_.lower_bound(n), flags_.end());
   length_ = n;
+}
+
+void ArrayObject::SetNegativeLength(int32_t n) {
+  SetLength(0);
+  length_ = n;
+}
+
+uint16_t ArrayObject::ElementFlags(uint32_t i) const {
+  if (flags_.empty()) return 0;
+  auto it = flags_.find(i);
+  return it == flags_.end() ? 0 : it->second;
+}
+
+void ArrayObject::SetElementFlags(uint32_t i, uint16_t flags) {
+  if (!Has(i)) return;
+  if (flags) flags_[i] = flags;
+  else flags_.erase(i);
+}
+
+bool ArrayObject::Store(uint32_t i, const Value& v) {
+  if (Has(i) && (ElementFlags(i) & kReadOnly)) return false;
+  Set(i, v);
+  return true;
+}
+
+bool ArrayObject::Delete(uint32_t i) {
+  if (!Has(i) || (ElementFlags(i) & kDontDelete)) return false;
+  Remove(i);
+  return true;
 }
 
 bool ArrayObject::Has(uint32_t i) const {
@@ -70,10 +100,11 @@ void ArrayObject::Set(uint32_t i, const Value& v) {
     if (added) it->second.seq = NextSeq();
     else it->second.v = v;
   }
-  if (i >= length_) length_ = i + 1;
+  if (static_cast<int64_t>(i) >= length_) length_ = static_cast<int64_t>(i) + 1;
 }
 
 void ArrayObject::Remove(uint32_t i) {
+  if (!flags_.empty()) flags_.erase(i);
   if (i < dense_.size()) {
     dense_[i] = Value();
     seq_[i] = 0;
@@ -84,8 +115,9 @@ void ArrayObject::Remove(uint32_t i) {
 
 std::vector<Value> ArrayObject::Elements() const {
   std::vector<Value> out;
-  out.reserve(length_);
-  for (uint32_t i = 0; i < length_; ++i) out.push_back(Get(i));
+  const uint32_t n = Length();
+  out.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) out.push_back(Get(i));
   return out;
 }
 
@@ -93,6 +125,7 @@ void ArrayObject::Assign(const std::vector<Value>& items) {
   dense_.clear();
   seq_.clear();
   sparse_.clear();
+  flags_.clear();
   length_ = 0;
   if (items.size() < kDenseMax) {
     dense_ = items;
@@ -113,7 +146,7 @@ bool ArrayObject::GetComputed(Vm& vm, std::string_view name, Value& out) {
     return true;
   }
   if (vm.CaseSensitive() ? name == "length" : EqualsFolded(name, "length")) {
-    out = Value::Number(length_);
+    out = Value::Number(static_cast<double>(length_));
     return true;
   }
   return false;
@@ -122,7 +155,7 @@ bool ArrayObject::GetComputed(Vm& vm, std::string_view name, Value& out) {
 bool ArrayObject::SetComputed(Vm& vm, std::string_view name, const Value& v) {
   uint32_t i;
   if (ParseIndex(name, i)) {
-    Set(i, v);
+    Store(i, v);
     return true;
   }
   if (vm.CaseSensitive() ? name == "length" : EqualsFolded(name, "length")) {
@@ -141,21 +174,22 @@ bool ArrayObject::HasComputed(Vm& vm, std::string_view name) {
 
 bool ArrayObject::DeleteComputed(Vm&, std::string_view name) {
   uint32_t i;
-  if (!ParseIndex(name, i) || !Has(i)) return false;
-  Remove(i);
-  return true;
+  return ParseIndex(name, i) && Delete(i);
 }
 
 void ArrayObject::ComputedKeys(Vm&, std::vector<std::string>& keys) {
   for (size_t i = 0; i < dense_.size(); ++i)
-    if (seq_[i]) keys.push_back(std::to_string(i));
-  for (const auto& [i, e] : sparse_) keys.push_back(std::to_string(i));
+    if (seq_[i] && !(ElementFlags(static_cast<uint32_t>(i)) & kDontEnum)) keys.push_back(std::to_string(i));
+  for (const auto& [i, e] : sparse_)
+    if (!(ElementFlags(i) & kDontEnum)) keys.push_back(std::to_string(i));
 }
 
 void ArrayObject::OrderedComputedKeys(Vm&, std::vector<std::pair<uint32_t, std::string>>& keys) {
+  auto hidden = [&](uint32_t i) { return !flags_.empty() && (ElementFlags(i) & kDontEnum); };
   for (size_t i = 0; i < dense_.size(); ++i)
-    if (seq_[i]) keys.emplace_back(seq_[i], std::to_string(i));
-  for (const auto& [i, e] : sparse_) keys.emplace_back(e.seq, std::to_string(i));
+    if (seq_[i] && !hidden(static_cast<uint32_t>(i))) keys.emplace_back(seq_[i], std::to_string(i));
+  for (const auto& [i, e] : sparse_)
+    if (!hidden(i)) keys.emplace_back(e.seq, std::to_string(i));
 }
 
 void ArrayObject::Trace(Tracer& t) {
@@ -166,7 +200,7 @@ void ArrayObject::Trace(Tracer& t) {
 
 size_t ArrayObject::Footprint() const {
   return Object::Footprint() + dense_.capacity() * sizeof(Value) + seq_.capacity() * sizeof(uint32_t) +
-         sparse_.size() * 56;
+         sparse_.size() * 56 + flags_.size() * 48;
 }
 
 }  // namespace lumadex::swf::avm1

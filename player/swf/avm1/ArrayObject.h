@@ -17,8 +17,12 @@ class ArrayObject : public Object {
   explicit ArrayObject(Object* proto) : Object(proto) {}
   ObjectKind Kind() const override { return ObjectKind::kArray; }
 
-  uint32_t Length() const { return length_; }
+  // The length elements count up to: 0 while a negative length is set.
+  uint32_t Length() const { return length_ < 0 ? 0 : static_cast<uint32_t>(length_); }
   void SetLength(uint32_t n);
+  // `new Array(-3)` keeps its negative length, which scripts read back; the array holds
+  // nothing then.
+  void SetNegativeLength(int32_t n);
   bool Has(uint32_t i) const;
   Value Get(uint32_t i) const;
   void Set(uint32_t i, const Value& v);
@@ -27,6 +31,14 @@ class ArrayObject : public Object {
   // All elements 0..length-1, holes as undefined.
   std::vector<Value> Elements() const;
   void Assign(const std::vector<Value>& items);
+
+  // Elements take the flags of ASSetPropFlags like named properties: hidden from for..in,
+  // not deletable, read-only.
+  uint16_t ElementFlags(uint32_t i) const;
+  void SetElementFlags(uint32_t i, uint16_t flags);
+  // Assignment and delete as scripts do them: false when a flag refuses.
+  bool Store(uint32_t i, const Value& v);
+  bool Delete(uint32_t i);
 
   // "3" -> 3; false for names that are not canonical array indices.
   static bool ParseIndex(std::string_view name, uint32_t& index);
@@ -50,7 +62,9 @@ class ArrayObject : public Object {
   // When each dense element was added (NextSeq); 0 for a hole.
   std::vector<uint32_t> seq_;
   std::map<uint32_t, Sparse> sparse_;
-  uint32_t length_ = 0;
+  // Flags of the few elements that have any.
+  std::map<uint32_t, uint16_t> flags_;
+  int64_t length_ = 0;
 };
 
 }  // namespace lumadex::swf::avm1

@@ -211,7 +211,9 @@ Value Vm::ToPrimitive(const Value& v, bool stringHint) {
   Object* o = v.o;
   Value fn = GetProperty(o, stringHint ? "toString" : "valueOf");
   if (!fn.IsObject() || fn.o->Kind() != ObjectKind::kFunction) return Value();
+  conversionCall = true;
   Value r = Call(fn, v, Args(), nullptr);
+  conversionCall = false;
   if (Throwing()) return Value();
   return r.IsObject() ? v : r;
 }
@@ -225,11 +227,15 @@ std::string Vm::ToString(const Value& v) {
     case Value::kString: return v.s->str();
     case Value::kObject: {
       Object* o = v.o;
+      // `super` itself has no text of its own.
+      if (o->Kind() == ObjectKind::kSuper) return "[type Object]";
       std::string special;
       if (o->StringValue(*this, special)) return special;
       Value fn = GetProperty(o, "toString");
       if (fn.IsObject() && fn.o->Kind() == ObjectKind::kFunction) {
+        conversionCall = true;
         Value r = Call(fn, v, Args(), nullptr);
+        conversionCall = false;
         if (Throwing()) return "";
         // A toString that gives no text leaves the object's type name.
         if (r.IsString()) return r.s->str();
@@ -277,6 +283,15 @@ bool PrefersText(Vm& vm, const Value& v) { return vm.Version() >= 6 && v.IsObjec
 }  // namespace
 
 bool Vm::Equals(const Value& a, const Value& b) {
+  if (a.IsObject() && b.IsObject() && a.o != b.o && Version() <= 5) {
+    // SWF 5 compares two different objects by their values: two boxed 1s are equal.
+    Value pa = ToPrimitive(a);
+    if (Throwing()) return false;
+    Value pb = ToPrimitive(b);
+    if (Throwing()) return false;
+    if (pa.IsObject() && pb.IsObject()) return pa.o == pb.o;
+    return Equals(pa, pb);
+  }
   if (a.type == b.type) return StrictEquals(a, b);
   if (a.IsNullish() && b.IsNullish()) return true;
   // An object equals null or undefined only when it converts to one (a bare object).

@@ -157,20 +157,28 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   a.callee = fn;
   a.holder = holder;
   a.self = self;
-  // The timeline the function was defined on, or, once that is gone, the root.
+  // Whether the function is a closure depends on the code that calls it. Called from
+  // SWF 6 or later code, it runs on the timeline it was defined on, with the scope it
+  // was defined in and its own movie's rules. Called from SWF 5 code, it runs like a SWF 5
+  // function: on the clip it is called on, or else on the caller's timeline, with that
+  // clip's movie's rules and no scope of its own; the player's own calls (toString and
+  // valueOf of a conversion) still run it on its own timeline.
+  const bool closure = vm.Version() >= 6;
+  const bool conversion = vm.conversionCall;
+  vm.conversionCall = false;
   Instance* home = fn->definedIn && fn->definedIn->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(fn->definedIn) : nullptr;
-  if (body.swfVersion < 6) {
-    // SWF 5 functions have no closures: they run on the clip they are called on, or on the
-    // timeline of the code that calls them.
+  if (home && home->removed) home = nullptr;
+  if (!closure && !(conversion && home)) {
     Object* s = self.AsObject() ? self.o->Live() : nullptr;
     if (s && s->Kind() == ObjectKind::kDisplay) home = static_cast<Instance*>(s);
     else if (!vm.activations.empty()) home = TargetClip(*vm.activations.back());
+    if (home && home->removed) home = nullptr;
   }
-  if (home && home->removed) home = nullptr;
   if (!home) home = rt->RootInstance();
+  if (!closure) a.version = std::max(rt->VersionOf(home), 5);
   a.baseClip = a.target = home;
   a.locals = vm.NewObject(nullptr);
-  Scope* parent = fn->scope ? fn->scope : vm.heap().New<Scope>(vm.globalScope, Scope::kTarget, home);
+  Scope* parent = closure && fn->scope ? fn->scope : vm.heap().New<Scope>(vm.globalScope, Scope::kTarget, home);
   a.scope = vm.heap().New<Scope>(parent, Scope::kLocal, a.locals);
   a.baseScope = a.scope;
   a.stackBase = vm.stack.size();
@@ -189,8 +197,7 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
   a.arguments = argsObj;
   Object* superObj = nullptr;
   if (!(f & kSuppressSuper) && self.IsObject()) {
-    // A method stored on the object itself has the object's prototype as its home.
-    Object* from = holder && holder != self.o ? holder : self.o->Proto();
+    Object* from = holder ? holder : self.o->Proto();
     Object* base = from ? from->Proto() : nullptr;
     superObj = vm.heap().New<SuperObject>(self.o, from, base);
   }
@@ -204,8 +211,8 @@ Value Interpreter::RunFunction(Vm& vm, FunctionObject* fn, Value self, Args args
     preload(kPreloadArguments, Value::Obj(argsObj));
     preload(kPreloadSuper, Value::Obj(superObj));
     preload(kPreloadRoot, Value::Obj(rt->RootOf(home)));
-    // A timeline without a parent preloads nothing for _parent, and takes no register.
-    if (Instance* p = home->parent) preload(kPreloadParent, Value::Obj(p));
+    // A root timeline has no parent: it takes no register, and the next one moves up.
+    if ((f & kPreloadParent) && r < a.registers.size() && home->parent) a.registers[r++] = Value::Obj(home->parent);
     preload(kPreloadGlobal, Value::Obj(vm.global()));
     for (size_t i = 0; i < body.params.size(); ++i) {
       uint8_t reg = i < body.paramRegisters.size() ? body.paramRegisters[i] : 0;

@@ -87,8 +87,14 @@ std::string MovieText(const Activation& a, std::string bytes);
 
 // Variables: "name", or a path "a/b:c", "a.b.c", "/a:c", "_root.a".
 Value GetVariable(Activation& a, const std::string& name);
+// The same; `foundIn` receives the object of the scope (locals, with object, timeline)
+// that holds a plain name, null for globals and paths.
+Value GetVariable(Activation& a, const std::string& name, Object** foundIn);
 void SetVariable(Activation& a, const std::string& name, const Value& v);
 void DefineLocal(Activation& a, const std::string& name, const Value& v);
+// `var name;` (DefineLocal2): a local in functions, else a variable of the timeline or of
+// the object a path names, made undefined unless it exists.
+void DeclareVariable(Activation& a, const std::string& name);
 // A clip or object named by a target path ("", "/", "..", "_root.mc", "mc/inner"); null
 // when none.
 Object* ResolveTarget(Activation& a, const std::string& path);

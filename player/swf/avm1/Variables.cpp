@@ -25,10 +25,26 @@ int LevelNumber(std::string_view name) {
 
 Object* RootFor(Activation& a) { return a.rt.RootOf(TargetClip(a)); }
 
-// The names every scope answers before its variables.
+// Whether a scope of the chain holds a variable stored under `name`.
+bool StoredInScope(Activation& a, std::string_view name) {
+  const bool cs = a.vm.CaseSensitive();
+  for (Scope* s = a.scope; s; s = s->parent) {
+    Object* o = ScopeObject(a, s);
+    if (o && o->FindOwn(name, cs)) return true;
+  }
+  return false;
+}
+
+// The names every scope answers before its variables. _root, _global and _levelN give
+// way to a variable a script stored under the same name.
 bool SpecialName(Activation& a, std::string_view name, Value& out) {
   const bool cs = a.vm.CaseSensitive();
+  if (!name.empty() && name[0] == '_' && StoredInScope(a, name)) return false;
   if (Is(name, "this", cs)) {
+    // A DefineFunction2 body that takes `this` in a register (or not at all) has no
+    // variable of that name.
+    const ScriptBody* body = a.callee && a.callee->body ? a.callee->body.get() : nullptr;
+    if (body && body->v2 && (body->flags & (kPreloadThis | kSuppressThis))) return false;
     out = a.self;
     return true;
   }
@@ -146,25 +162,11 @@ Object* ScopeObject(Activation& a, const Scope* s) {
   return live ? live : TargetClip(a);
 }
 
-// A variable a script stored under one of the names _root, _global or _parent, on an
-// object of the scope chain, hides what the name means otherwise.
-bool StoredOverSpecial(Activation& a, const std::string& name, Value& out) {
-  if (name.empty() || name[0] != '_') return false;
-  const bool cs = a.vm.CaseSensitive();
-  if (!Is(name, "_root", cs) && !Is(name, "_global", cs) && !Is(name, "_parent", cs)) return false;
-  for (Scope* s = a.scope; s; s = s->parent) {
-    Object* o = ScopeObject(a, s);
-    if (const Property* p = o ? o->FindOwn(name, cs) : nullptr; p && !p->isAccessor) {
-      out = p->value;
-      return true;
-    }
-  }
-  return false;
-}
+Value GetVariable(Activation& a, const std::string& name) { return GetVariable(a, name, nullptr); }
 
-Value GetVariable(Activation& a, const std::string& name) {
+Value GetVariable(Activation& a, const std::string& name, Object** foundIn) {
+  if (foundIn) *foundIn = nullptr;
   Value special;
-  if (StoredOverSpecial(a, name, special)) return special;
   if (SpecialName(a, name, special)) return special;
   std::string path, var;
   if (SplitPath(name, path, var)) {
@@ -176,8 +178,12 @@ Value GetVariable(Activation& a, const std::string& name) {
   }
   for (Scope* s = a.scope; s; s = s->parent) {
     Object* holder = nullptr;
-    Value v = a.vm.GetProperty(ScopeObject(a, s), name, &holder, false);
-    if (holder) return v;
+    Object* scopeObject = ScopeObject(a, s);
+    Value v = a.vm.GetProperty(scopeObject, name, &holder, false);
+    if (holder) {
+      if (foundIn && s->kind != Scope::kGlobal) *foundIn = scopeObject;
+      return v;
+    }
   }
   return Value();
 }
@@ -221,6 +227,15 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
     a.locals->Put(name, v, 0, a.vm.CaseSensitive());
     return;
   }
+  // Outside functions, `var /path:name` sets the variable the path names.
+  std::string path, var;
+  if (SplitPath(name, path, var)) {
+    if (var.empty()) return;
+    bool ok;
+    Object* o = ResolvePath(a, path, ok);
+    if (ok && o) a.vm.SetProperty(o, var, v);
+    return;
+  }
   for (Scope* s = a.scope; s; s = s->parent) {
     if (s->kind == Scope::kTarget) {
       a.vm.SetProperty(ScopeObject(a, s), name, v);
@@ -228,6 +243,23 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
     }
   }
   a.vm.SetProperty(TargetClip(a), name, v);
+}
+
+void DeclareVariable(Activation& a, const std::string& name) {
+  const bool cs = a.vm.CaseSensitive();
+  if (a.locals) {
+    if (!a.locals->FindOwn(name, cs)) a.locals->Put(name, Value(), 0, cs);
+    return;
+  }
+  Object* o = TargetClip(a);
+  std::string path, var = name;
+  if (SplitPath(name, path, var)) {
+    bool ok;
+    o = var.empty() ? nullptr : ResolvePath(a, path, ok);
+    if (!ok) o = nullptr;
+  }
+  // On a timeline, a name the object already has, even through its prototypes, is left.
+  if (o && !a.vm.HasProperty(o, var)) a.vm.SetProperty(o, var, Value());
 }
 
 Object* ResolveTarget(Activation& a, const std::string& path) {

@@ -10,14 +10,33 @@ namespace lumadex::swf::avm1 {
 namespace {
 // Prototype chains are walked at most this far: scripts can make them circular.
 constexpr int kMaxChain = 256;
-// Watch callbacks that set watched properties again nest at most this deep.
-constexpr int kMaxWatchDepth = 8;
 // Interned strings are kept for the short strings that scripts use as names.
 constexpr size_t kMaxInternLength = 64;
 constexpr size_t kMaxInterned = 1 << 16;
 
 bool NameIs(std::string_view name, std::string_view what, bool cs) { return cs ? name == what : EqualsFolded(name, what); }
 }  // namespace
+
+// Marks a getter, setter or watcher of one property as running for the length of a scope.
+class PropertyCallScope {
+ public:
+  PropertyCallScope(Vm& vm, Object* o, std::string_view name) : vm_(vm) {
+    vm_.propertyCalls_.push_back({o, std::string(name)});
+  }
+  ~PropertyCallScope() { vm_.propertyCalls_.pop_back(); }
+
+ private:
+  Vm& vm_;
+};
+
+bool Vm::PropertyCallAllowed(Object* o, std::string_view name) const {
+  const int limit = Version() >= 7 ? kMaxPropertyCalls : 1;
+  const bool cs = CaseSensitive();
+  int running = 0;
+  for (const PropertyCall& c : propertyCalls_)
+    if (c.object == o && NameIs(c.name, name, cs) && ++running >= limit) return false;
+  return true;
+}
 
 void Realm::Trace(Tracer& t) const {
   for (Object* o : {global, objectProto, functionProto, arrayProto, stringProto, numberProto, booleanProto, errorProto,
@@ -139,11 +158,17 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
     auto* s = static_cast<SuperObject*>(o);
     self = s->self;
     cur = s->base;
+    // super stands for the prototype above the method's: its __proto__ is that one's.
+    if (NameIs(name, "__proto__", cs)) {
+      if (holder) *holder = cur;
+      return cur ? Value::Obj(cur->Proto()) : Value();
+    }
   } else if (NameIs(name, "__proto__", cs) && o->HasProtoProperty()) {
     if (holder) *holder = o;
     return Value::Obj(o->Proto());
   }
-  for (int hops = 0; cur && hops < kMaxChain; ++hops, cur = cur->Proto()) {
+  int hops = 0;
+  for (; cur && hops < kMaxChain; ++hops, cur = cur->Proto()) {
     Value out;
     if (cur->GetComputed(*this, name, out)) {
       if (holder) *holder = cur;
@@ -154,18 +179,17 @@ Value Vm::GetProperty(Object* o, std::string_view name, Object** holder, bool us
       if (holder) *holder = cur;
       if (!p->isAccessor) return p->value;
       if (!p->getter) return Value();
-      // A getter that reads its own property would call itself for ever: past a depth
-      // of getters, the property reads as undefined (Flash does the same).
-      if (getterDepth_ >= kMaxGetterDepth) return Value();
-      ++getterDepth_;
-      Value got = Call(Value::Obj(p->getter), Value::Obj(self), Args(), cur);
-      --getterDepth_;
-      return got;
+      // A getter that reads its own property would call itself for ever: past the limit
+      // the property reads as the value stored under it.
+      if (!PropertyCallAllowed(cur, name)) return p->value;
+      Object* getter = p->getter;
+      PropertyCallScope running(*this, cur, name);
+      return Call(Value::Obj(getter), Value::Obj(self), Args(), cur);
     }
   }
-  // A chain of prototypes longer than the player follows (a loop, usually) stops the
-  // running scripts, as Flash stops them.
   if (cur) {
+    // A prototype chain that does not end (an object made its own prototype): Flash
+    // gives up the scripts running now.
     aborting = true;
     return Value();
   }
@@ -192,7 +216,8 @@ bool Vm::SetMember(const Value& base, std::string_view name, const Value& v) {
 
 bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
   if (o) o = o->Live();
-  if (!o) return false;
+  // A property without a name cannot be made.
+  if (!o || name.empty()) return false;
   const bool cs = CaseSensitive();
   const int version = Version();
   if (o->Kind() == ObjectKind::kSuper) o = static_cast<SuperObject*>(o)->self;
@@ -202,23 +227,19 @@ bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
     return true;
   }
   Value v = value;
-  // A watcher sees the old and the new value and decides what is stored.
-  if (auto* watches = o->Watches(); watches && watchDepth_ < kMaxWatchDepth) {
+  // A watcher sees the old and the new value and decides what is stored. One that sets
+  // its property again runs again, up to the limit of calls on one property; past it the
+  // value is stored as given.
+  if (auto* watches = o->Watches()) {
     for (size_t i = 0; i < watches->size(); ++i) {
       Watch w = (*watches)[i];
       if (!NameIs(w.name, name, cs)) continue;
+      if (!PropertyCallAllowed(o, name)) break;
       Property* p = o->FindOwn(name, cs);
       Value old = p && !p->isAccessor ? p->value : Value();
       Value args[4] = {Str(std::string(name)), old, v, w.userData};
-      // While its callback runs, the watch is set aside, so that the callback can store
-      // the property without calling itself again.
-      o->RemoveWatch(w.name, true);
-      ++watchDepth_;
+      PropertyCallScope running(*this, o, name);
       v = Call(Value::Obj(w.callback), Value::Obj(o), Args(args, 4));
-      --watchDepth_;
-      if (!o->Watches() || std::none_of(o->Watches()->begin(), o->Watches()->end(),
-                                        [&](const Watch& e) { return e.name == w.name; }))
-        o->AddWatch(w);
       if (Throwing()) return false;
       break;
     }
@@ -226,7 +247,15 @@ bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
   if (o->SetComputed(*this, name, v)) return true;
   if (Property* p = o->FindOwn(name, cs)) {
     if (VisibleToVersion(p->flags, version)) {
-      if (p->isAccessor) return CallSetter(p->setter, o, v);
+      if (p->isAccessor) {
+        if (!p->setter) return false;
+        if (!PropertyCallAllowed(o, name)) {
+          p->value = v;
+          return true;
+        }
+        PropertyCallScope running(*this, o, name);
+        return CallSetter(p->setter, o, v);
+      }
       if (p->flags & kReadOnly) return false;
       p->value = v;
       return true;
@@ -243,7 +272,15 @@ bool Vm::SetProperty(Object* o, std::string_view name, const Value& value) {
   for (Object* cur = o->Proto(); cur && hops < kMaxChain; cur = cur->Proto(), ++hops) {
     Property* p = cur->FindOwn(name, cs);
     if (p && VisibleToVersion(p->flags, version)) {
-      if (p->isAccessor) return CallSetter(p->setter, o, v);
+      if (p->isAccessor) {
+        if (!p->setter) return false;
+        if (!PropertyCallAllowed(cur, name)) {
+          p->value = v;
+          return true;
+        }
+        PropertyCallScope running(*this, cur, name);
+        return CallSetter(p->setter, o, v);
+      }
       break;
     }
   }
@@ -327,6 +364,7 @@ Value Vm::Call(const Value& fn, const Value& self, Args args, Object* holder) {
     return Value();
   }
   Value r;
+  if (f->native) conversionCall = false;
   if (f->native) r = f->native(*this, self, args);
   else if (f->body && runner_) r = runner_(*this, f, self, args, holder, f);
   LeaveCall();

@@ -177,6 +177,9 @@ class Vm {
   int nesting = 0;
   static constexpr int kMaxNesting = 1024;
 
+  // Set while a conversion (toString, valueOf) calls into script.
+  bool conversionCall = false;
+
   // The interpreter's state that lives across activations.
   std::vector<Value> stack;                     // the operand stack
   Value globalRegisters[4];                     // registers of code without its own
@@ -187,11 +190,15 @@ class Vm {
   void Trace(Tracer& t) const;
 
   static constexpr int kMaxCallDepth = 256;
-  static constexpr int kMaxGetterDepth = 64;
+  // Getters, setters and watchers of one property running inside each other: past this
+  // many (from SWF 7 on; one before), the property acts as a plain value instead.
+  static constexpr int kMaxPropertyCalls = 65;
 
  private:
-  Value GetWithWatch(Object* o, std::string_view name);
   bool CallSetter(Object* setter, Object* self, const Value& v);
+  // Whether one more getter, setter or watcher of `o`'s property `name` may run now.
+  bool PropertyCallAllowed(Object* o, std::string_view name) const;
+  friend class PropertyCallScope;
 
   Heap& heap_;
   Host& host_;
@@ -206,8 +213,12 @@ class Vm {
   int depth_ = 0;
   uint64_t budget_ = ~uint64_t{0};
   int rootsId_ = 0;
-  int watchDepth_ = 0;
-  int getterDepth_ = 0;   // getters running inside each other
+  // The properties whose getters, setters and watchers are running, innermost last.
+  struct PropertyCall {
+    Object* object;
+    std::string name;
+  };
+  std::vector<PropertyCall> propertyCalls_;
 };
 
 // Marks a version change for the length of a scope (calls into code of another movie).

@@ -166,6 +166,8 @@ bool Instance::GetComputed(avm1::Vm& vm, std::string_view name, Value& out) {
       out = rt->GetDisplayProperty(*this, idx);
       return true;
     }
+    // A variable the script stored under _parent or _root hides the clip's own.
+    if ((avm1::EqualsFolded(name, "_parent") || avm1::EqualsFolded(name, "_root")) && FindOwn(name, cs)) return false;
     if (avm1::EqualsFolded(name, "_parent")) {
       out = parent ? Value::Obj(parent) : Value();
       return true;

@@ -275,9 +275,7 @@ int Runtime::FrameFor(Instance& clip, const Value& v, Instance** target) {
   if (v.IsNumber() || v.IsBool()) {
     double d = vm_->ToNumber(v);
     if (!std::isfinite(d)) return -1;
-    // Frame numbers are 32-bit integers: 4294967299 is frame 3.
-    const int64_t n = avm1::Vm::ToInt32(std::floor(d));
-    return static_cast<int>(std::clamp<int64_t>(n - 1, -1000000000, 1000000000));
+    return static_cast<int>(std::clamp(std::floor(d), -1e9, 1e9)) - 1;
   }
   std::string s = vm_->ToString(v);
   size_t colon = s.rfind(':');
@@ -297,7 +295,13 @@ void Runtime::CallFrame(avm1::Activation& a, const Value& frameValue) {
   Instance* clip = avm1::TargetClip(a);
   if (!clip) return;
   Instance* target = clip;
-  int f = FrameFor(*clip, frameValue, &target);
+  int f;
+  if (frameValue.IsNumber()) {
+    // A frame number wraps around as a 32-bit unsigned one: 4294967299 is frame 3.
+    f = static_cast<int>(static_cast<int64_t>(avm1::Vm::ToUint32(frameValue.n)) - 1);
+  } else {
+    f = FrameFor(*clip, frameValue, &target);
+  }
   if (!target || !target->timeline || f < 0 || f >= target->TotalFrames()) return;
   for (const ControlTag& t : target->timeline->frames[static_cast<size_t>(f)].tags)
     if (t.kind == ControlTag::kDoAction && !t.initAction) avm1::Interpreter::RunActions(*vm_, *this, target, t.actions);

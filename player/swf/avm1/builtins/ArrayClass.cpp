@@ -26,28 +26,29 @@ std::unordered_set<const Object*>& Joining() {
   return s;
 }
 
-Value ArrayCall(Vm& vm, Value, Args args) {
-  ArrayObject* a = vm.NewArray();
+// Fills a new array from the constructor's arguments: a single whole number is the
+// length (a negative one too), anything else the elements.
+void Fill(ArrayObject* a, Args args) {
   if (args.size() == 1 && args[0].IsNumber()) {
     double n = args[0].n;
     if (n >= 0 && n == std::floor(n) && n < 4294967296.0) a->SetLength(static_cast<uint32_t>(n));
+    else if (n < 0 && n == std::floor(n) && n >= -2147483648.0) a->SetNegativeLength(static_cast<int32_t>(n));
     else a->Push(args[0]);
-    return Value::Obj(a);
+    return;
   }
   a->Assign(std::vector<Value>(args.begin(), args.end()));
+}
+
+Value ArrayCall(Vm& vm, Value, Args args) {
+  ArrayObject* a = vm.NewArray();
+  Fill(a, args);
   return Value::Obj(a);
 }
 
 Value ArrayConstruct(Vm& vm, Value self, Args args) {
   ArrayObject* a = AsArray(self);
   if (!a) return ArrayCall(vm, self, args);
-  if (args.size() == 1 && args[0].IsNumber()) {
-    double n = args[0].n;
-    if (n >= 0 && n == std::floor(n) && n < 4294967296.0) a->SetLength(static_cast<uint32_t>(n));
-    else a->Push(args[0]);
-    return self;
-  }
-  a->Assign(std::vector<Value>(args.begin(), args.end()));
+  Fill(a, args);
   return self;
 }
 
@@ -108,10 +109,22 @@ Value Shift(Vm& vm, Value self, Args) {
 Value Unshift(Vm& vm, Value self, Args args) {
   ArrayObject* a = AsArray(self);
   if (!a) return Value();
-  std::vector<Value> e = a->Elements();
-  vm.Charge(e.size() + args.size());
-  e.insert(e.begin(), args.begin(), args.end());
-  a->Assign(e);
+  // Element by element from the end, as property assignments and deletes: each element
+  // moves up (a hole becomes an undefined element), its old slot is deleted unless it
+  // may not be, and the new values take the first slots unless they are read-only. An
+  // element that is recreated so enumerates after the others and loses its flags.
+  const uint32_t len = a->Length();
+  const uint32_t n = static_cast<uint32_t>(std::min<size_t>(args.size(), 0xFFFFFFFEu - len));
+  vm.Charge(static_cast<uint64_t>(len) + n);
+  if (vm.BudgetSpent()) return Value();
+  if (n) {
+    for (uint32_t i = len; i-- > 0;) {
+      a->Store(i + n, a->Get(i));
+      a->Delete(i);
+    }
+  }
+  for (uint32_t j = 0; j < n; ++j) a->Store(j, args[j]);
+  a->SetLength(len + n);
   return Value::Number(a->Length());
 }
 

@@ -52,9 +52,12 @@ void InstallVideo(Vm& vm);
 void InstallNetConnection(Vm& vm);
 void InstallNetStream(Vm& vm);
 void InstallMovieClipLoader(Vm& vm);
+void InstallLocalConnection(Vm& vm);
+void InstallXmlSocket(Vm& vm);
+void InstallDevices(Vm& vm);           // Camera, Microphone
+void InstallContextMenu(Vm& vm);       // ContextMenu, ContextMenuItem
 void InstallPrintJob(Vm& vm);
 void InstallExternalInterface(Vm& vm);
-void InstallContextMenu(Vm& vm);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).

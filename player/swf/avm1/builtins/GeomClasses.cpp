@@ -281,10 +281,12 @@ Value RectSetSize(Vm& vm, Value self, Args args) {
 }  // namespace
 
 Object* FlashPackage(Vm& vm, std::string_view name) {
-  Object* flash = vm.global()->FindOwn("flash", true) ? vm.GetProperty(vm.global(), "flash").AsObject() : nullptr;
+  // The flash package came with Flash 8: older movies do not see it.
+  const Property* own = vm.global()->FindOwn("flash", true);
+  Object* flash = own && !own->isAccessor ? own->value.AsObject() : nullptr;
   if (!flash) {
     flash = vm.NewObject();
-    vm.global()->Define("flash", Value::Obj(flash), kDontEnum);
+    vm.global()->Define("flash", Value::Obj(flash), kDontEnum | kVersion8);
   }
   Object* pkg = flash->FindOwn(name, true) ? vm.GetProperty(flash, name).AsObject() : nullptr;
   if (!pkg) {

@@ -1,5 +1,6 @@
 // The global functions: number parsing, escape/unescape, timers, ASSetPropFlags and the
 // player's version.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -107,6 +108,8 @@ Value IsFinite(Vm& vm, Value, Args args) { return Value::Bool(std::isfinite(Numb
 // script defines it from the native table).
 Value TraceFn(Vm& vm, Value, Args args) {
   std::string line = args[0].IsUndefined() ? "undefined" : vm.ToString(args[0]);
+  // The trace log ends a line at each carriage return as at each line feed.
+  std::replace(line.begin(), line.end(), '\r', '\n');
   if (!vm.Throwing()) vm.host().Trace(line);
   return Value();
 }
@@ -215,6 +218,19 @@ void SetPropFlags(Vm& vm, Object* o, const Value& names, uint16_t set, uint16_t 
     for (const auto& n : list)
       if (cs ? n == p.name : EqualsFolded(n, p.name)) hit = true;
     if (hit) p.flags = static_cast<uint16_t>((p.flags & ~clear) | set);
+  }
+  // An array's elements take flags by their index names too.
+  if (ArrayObject* arr = o->Kind() == ObjectKind::kArray ? static_cast<ArrayObject*>(o) : nullptr) {
+    auto apply = [&](uint32_t i) {
+      arr->SetElementFlags(i, static_cast<uint16_t>((arr->ElementFlags(i) & ~clear) | set));
+    };
+    if (all) {
+      vm.Charge(arr->Length());
+      for (uint32_t i = 0; i < arr->Length() && !vm.BudgetSpent(); ++i) apply(i);
+    } else {
+      for (const auto& n : list)
+        if (uint32_t i; ArrayObject::ParseIndex(n, i)) apply(i);
+    }
   }
 }
 

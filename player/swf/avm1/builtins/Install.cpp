@@ -47,9 +47,12 @@ void InstallBuiltins(Vm& vm) {
   InstallNetConnection(vm);
   InstallNetStream(vm);
   InstallMovieClipLoader(vm);
+  InstallLocalConnection(vm);
+  InstallXmlSocket(vm);
+  InstallDevices(vm);
+  InstallContextMenu(vm);
   InstallPrintJob(vm);
   InstallExternalInterface(vm);
-  InstallContextMenu(vm);
   // Scripts of SWF 6 and later reach the globals as _global too.
 }
 

@@ -20,8 +20,16 @@ Runtime& Rt(Vm& vm) { return *Runtime::Of(vm); }
 void GotoValue(Vm& vm, Instance* c, const Value& frame, bool play) {
   if (!c || !c->IsTimeline()) return;
   Instance* target = c;
+  if (frame.IsNumber()) {
+    // The frame number wraps as a 32-bit integer, and so does the index below it: frame 0
+    // and negative ones go nowhere, 4294967298 is frame 2, -2147483648 wraps past the end
+    // (to the last frame, as every number past the end does).
+    const auto index = static_cast<int32_t>(static_cast<uint32_t>(Vm::ToInt32(frame.n)) - 1u);
+    if (index >= 0) Rt(vm).Goto(*c, index, play);
+    return;
+  }
   int f = Rt(vm).FrameFor(*c, frame, &target);
-  if (f < 0 && !frame.IsNumber()) return;
+  if (f < 0) return;
   Rt(vm).Goto(*target, f, play);
 }
 
@@ -144,14 +152,22 @@ Value GetBounds(Vm& vm, Value self, Args args) {
   return Value::Obj(o);
 }
 
+// localToGlobal / globalToLocal: the point's own x and y must both be numbers, else it
+// stays as it is (so does it when the clip's matrix cannot be inverted). The result is in
+// whole twips, as the player keeps positions.
 void Transform(Vm& vm, Instance* c, const Value& point, bool toGlobal) {
   Object* p = point.AsObject();
   if (!c || !p) return;
-  double x = vm.ToNumber(vm.GetProperty(p, "x")) * 20, y = vm.ToNumber(vm.GetProperty(p, "y")) * 20;
+  const bool cs = vm.CaseSensitive();
+  const Property* px = p->FindOwn("x", cs);
+  const Property* py = p->FindOwn("y", cs);
+  if (!px || !py || px->isAccessor || py->isAccessor || !px->value.IsNumber() || !py->value.IsNumber()) return;
+  double x = px->value.n * 20, y = py->value.n * 20;
   Matrix m = Rt(vm).WorldMatrix(*c);
+  if (!toGlobal && std::fabs(m.Det()) < 1e-12) return;
   (toGlobal ? m : m.Inverse()).Apply(x, y);
-  vm.SetProperty(p, "x", Value::Number(x / 20));
-  vm.SetProperty(p, "y", Value::Number(y / 20));
+  vm.SetProperty(p, "x", Value::Number(std::round(x) / 20));
+  vm.SetProperty(p, "y", Value::Number(std::round(y) / 20));
 }
 
 Value LocalToGlobal(Vm& vm, Value self, Args args) {
@@ -275,6 +291,9 @@ void InstallMovieClip(Vm& vm) {
                  {"getSWFVersion", GetSwfVersion},
                  {"getURL", GetUrl}};
   for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
+  // Methods that came with later players are hidden from older movies.
+  for (const char* name : {"getDepth", "createEmptyMovieClip"})
+    if (Property* p = r.movieClipProto->FindOwn(name, true)) p->flags |= kVersion6;
 }
 
 }  // namespace lumadex::swf::avm1

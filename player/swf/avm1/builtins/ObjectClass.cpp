@@ -29,9 +29,7 @@ Value ValueOf(Vm&, Value self, Args) { return self; }
 Value HasOwnProperty(Vm& vm, Value self, Args args) {
   Object* o = self.AsObject();
   if (!o || args.empty()) return Value::Bool(false);
-  // The empty name is never an own property here, even after o[""] was set.
-  const std::string name = vm.ToString(args[0]);
-  return Value::Bool(!name.empty() && vm.HasOwnProperty(o, name));
+  return Value::Bool(vm.HasOwnProperty(o, vm.ToString(args[0])));
 }
 
 Value IsPropertyEnumerable(Vm& vm, Value self, Args args) {
@@ -71,7 +69,7 @@ Value AddProperty(Vm& vm, Value self, Args args) {
     p->isAccessor = true;
     p->getter = getter;
     p->setter = setter;
-    p->value = Value();
+    // The value stays underneath: a getter or setter past its recursion limit uses it.
   } else {
     o->DefineAccessor(name, getter, setter, 0);
   }

@@ -1,31 +1,28 @@
-// PrintJob (SWF 7 and later). A screen saver has no printer to offer: start() reports
-// that the user did not agree to print, so no job ever starts, and the page properties
-// keep the values Flash gives before a job has started.
+// PrintJob: a screen saver prints nothing, so start() answers as Flash does when the
+// user cancels the print dialog (false), and addPage and send have no job to act on. The
+// page and paper sizes and the orientation are read-only properties of the prototype,
+// 0 with no job started.
 #include "player/swf/avm1/builtins/Builtins.h"
 
 namespace lumadex::swf::avm1 {
 
 namespace {
 
-Value Construct(Vm&, Value, Args) { return Value(); }
-Value Start(Vm&, Value, Args) { return Value::Bool(false); }
-Value AddPage(Vm&, Value, Args) { return Value::Bool(false); }
-Value Send(Vm&, Value, Args) { return Value(); }
-Value Unstarted(Vm&, Value, Args) { return Value::Number(0); }
+Value False(Vm&, Value, Args) { return Value::Bool(false); }
+Value Nothing(Vm&, Value, Args) { return Value(); }
+Value Self(Vm&, Value self, Args) { return self; }
+Value Zero(Vm&, Value, Args) { return Value::Number(0); }
 
 }  // namespace
 
 void InstallPrintJob(Vm& vm) {
   Object* proto = NewProto(vm, "PrintJob");
-  FunctionObject* ctor = vm.DefineClass(vm.global(), "PrintJob", Construct, Construct, proto);
-  if (Property* p = vm.global()->FindOwn("PrintJob", true)) p->flags |= kVersion7;
-  (void)ctor;
-  vm.DefineMethod(proto, "start", Start);
-  vm.DefineMethod(proto, "addPage", AddPage);
-  vm.DefineMethod(proto, "send", Send);
-  // Read-only page properties, listed by for..in in this order.
+  vm.DefineClass(vm.global(), "PrintJob", Self, nullptr, proto);
+  vm.DefineMethod(proto, "start", False);
+  vm.DefineMethod(proto, "addPage", False);
+  vm.DefineMethod(proto, "send", Nothing);
   for (const char* name : {"paperHeight", "paperWidth", "pageHeight", "pageWidth", "orientation"})
-    proto->DefineAccessor(name, vm.NewNative(Unstarted), nullptr, 0);
+    proto->DefineAccessor(name, vm.NewNative(Zero), nullptr);
 }
 
 }  // namespace lumadex::swf::avm1

@@ -98,11 +98,28 @@ void DefineFunctionCommon(Activation& a, const Action& act, bool v2) {
 void OpDefineFunction(Activation& a, const Action& act) { DefineFunctionCommon(a, act, false); }
 void OpDefineFunction2(Activation& a, const Action& act) { DefineFunctionCommon(a, act, true); }
 
+// super(...): the constructor of the class above, which `new` and Extends leave on the
+// method's own prototype as __constructor__. It runs one prototype further up, so that
+// its own super() reaches the class above that.
+Value CallSuperConstructor(Vm& vm, SuperObject* s, Args args) {
+  Value ctor = s->home ? vm.GetProperty(s->home, "__constructor__") : Value();
+  if (!ctor.IsObject() && s->base) ctor = vm.GetProperty(s->base, "constructor");
+  return vm.Call(ctor, Value::Obj(s->self), args, s->base);
+}
+
 void OpCallFunction(Activation& a, const Action&) {
   std::string name = a.vm.ToString(I::Pop(a));
   std::vector<Value> args = PopArgs(a);
-  Value fn = GetVariable(a, name);
-  I::Push(a, a.vm.Call(fn, Value::Obj(TargetClip(a)), Args(args)));
+  Object* foundIn = nullptr;
+  Value fn = GetVariable(a, name, &foundIn);
+  if (fn.IsObject() && fn.o->Kind() == ObjectKind::kSuper) {
+    I::Push(a, CallSuperConstructor(a.vm, static_cast<SuperObject*>(fn.o), Args(args)));
+    return;
+  }
+  // `this` is the object whose variable the function is: a timeline, a with object, or
+  // a function's locals; the timeline for globals.
+  Value self = Value::Obj(foundIn ? foundIn : TargetClip(a));
+  I::Push(a, a.vm.Call(fn, self, Args(args)));
 }
 
 void OpCallMethod(Activation& a, const Action&) {
@@ -116,12 +133,7 @@ void OpCallMethod(Activation& a, const Action&) {
     auto* s = static_cast<SuperObject*>(o);
     Value self = Value::Obj(s->self);
     if (key.empty()) {
-      // super(...): the constructor of the class above, which `new` and Extends leave
-      // on the method's own prototype as __constructor__.
-      Value ctor = s->home ? vm.GetProperty(s->home, "__constructor__") : Value();
-      if (!ctor.IsObject() && s->base) ctor = vm.GetProperty(s->base, "constructor");
-      Object* above = s->base;
-      I::Push(a, vm.Call(ctor, self, Args(args), above));
+      I::Push(a, CallSuperConstructor(vm, s, Args(args)));
       return;
     }
     Object* holder = nullptr;
@@ -221,10 +233,8 @@ void OpThrow(Activation& a, const Action&) { a.vm.Throw(I::Pop(a)); }
 void OpTrace(Activation& a, const Action&) {
   Value v = I::Pop(a);
   std::string line = v.IsUndefined() ? "undefined" : a.vm.ToString(v);
-  // The player's log gives every carriage return a line of its own: "a\r\nb" is three
-  // lines there.
-  for (char& ch : line)
-    if (ch == '\r') ch = '\n';
+  // The trace log ends a line at each carriage return as at each line feed.
+  std::replace(line.begin(), line.end(), '\r', '\n');
   a.vm.host().Trace(line);
 }
 

@@ -60,7 +60,13 @@ void OpInitArray(Activation& a, const Action&) {
 void OpInitObject(Activation& a, const Action&) {
   double d = a.vm.ToNumber(I::Pop(a));
   size_t avail = a.vm.stack.size() > a.stackBase ? (a.vm.stack.size() - a.stackBase) / 2 : 0;
-  size_t n = !(d > 0) ? 0 : d >= static_cast<double>(avail) ? avail : static_cast<size_t>(d);
+  // Asked for more properties than the stack holds, the action makes nothing and leaves
+  // the stack as it is.
+  if (d > static_cast<double>(avail)) {
+    I::Push(a, Value());
+    return;
+  }
+  size_t n = !(d > 0) ? 0 : static_cast<size_t>(d);
   a.vm.Charge(n);
   Object* o = a.vm.NewObject();
   for (size_t i = 0; i < n; ++i) {

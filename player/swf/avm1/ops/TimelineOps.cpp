@@ -121,7 +121,7 @@ void OpGetProperty(Activation& a, const Action&) {
   Value index = I::Pop(a);
   Value target = I::Pop(a);
   Instance* clip = PropertyTarget(a, target);
-  // The index is cut toward zero: -0.8 names _x, -1 names nothing.
+  // The index is truncated toward zero: -0.8 is 0 (_x).
   double i = std::trunc(a.vm.ToNumber(index));
   if (!clip || !(i >= 0) || i >= static_cast<double>(DisplayProperty::kCount)) {
     I::Push(a, Value());

@@ -27,14 +27,7 @@ void OpDefineLocal(Activation& a, const Action&) {
 }
 
 void OpDefineLocal2(Activation& a, const Action&) {
-  std::string name = a.vm.ToString(I::Pop(a));
-  if (a.locals) {
-    if (!a.locals->FindOwn(name, a.vm.CaseSensitive())) a.locals->Put(name, Value(), 0, a.vm.CaseSensitive());
-    return;
-  }
-  // On a timeline, a name the clip already reaches (its own or its prototypes') stays.
-  Object* t = TargetClip(a);
-  if (!a.vm.HasProperty(t, name)) a.vm.SetProperty(t, name, Value());
+  DeclareVariable(a, a.vm.ToString(I::Pop(a)));
 }
 
 void OpGetMember(Activation& a, const Action&) {
