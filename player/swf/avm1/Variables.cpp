@@ -29,6 +29,9 @@ Object* RootFor(Activation& a) { return a.rt.RootOf(TargetClip(a)); }
 bool SpecialName(Activation& a, std::string_view name, Value& out) {
   const bool cs = a.vm.CaseSensitive();
   if (Is(name, "this", cs)) {
+    // A function that keeps `this` in a register, or has none, has no variable of that name.
+    const ScriptBody* body = a.callee && a.callee->IsScript() ? a.callee->body.get() : nullptr;
+    if (body && body->v2 && (body->flags & (kPreloadThis | kSuppressThis))) return false;
     out = a.self;
     return true;
   }

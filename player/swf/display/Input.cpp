@@ -122,7 +122,9 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
 bool Runtime::HitTestPoint(const Instance& i, double x, double y, bool shape) const {
   Matrix w = WorldMatrix(i);
   if (shape) return HitTest(i, w, x, y, false);
-  Rect b = Bounds(i, w);
+  // The box of the clip's own box on the stage.
+  Rect b = Bounds(i, Matrix{});
+  if (b.xmin != kFarBounds) b = TransformRect(b, w);
   return x >= b.xmin && x <= b.xmax && y >= b.ymin && y <= b.ymax;
 }
 
@@ -182,6 +184,7 @@ void Runtime::SetButtonState(Instance& b, int state) {
     inst->place.matrix = r->matrix;
     inst->place.cx = r->cx;
     inst->place.effects = ButtonRecordEffects(*r);
+    NameUnnamed(*inst);
     b.children[d] = inst;
     InitInstance(*inst, true);
   }
@@ -393,6 +396,32 @@ void Runtime::StartDrag(Instance& clip, bool lockCenter, const Rect* constraint)
   UpdateDrag();
 }
 
-void Runtime::StopDrag() { drag_ = Drag{}; }
+Instance* Runtime::DropTargetAt(Instance& clip, const Instance& dragged, const Matrix& parentWorld, double x,
+                                double y) {
+  for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
+    Instance& c = *it->second;
+    if (&c == &dragged || c.removed || !c.place.visible || c.place.clipDepth) continue;
+    const Matrix w = parentWorld * c.place.matrix;
+    if (c.IsTimeline()) {
+      if (Instance* t = DropTargetAt(c, dragged, w, x, y)) return t;
+      if (c.drawing && !c.drawing->Empty() && ShapeHit(*c.drawing->Picture(), w, x, y)) return &c;
+      continue;
+    }
+    if (!HitTest(c, w, x, y, c.CharacterKind() == CharKind::kButton)) continue;
+    if (c.CharacterKind() == CharKind::kButton || c.CharacterKind() == CharKind::kEditText) return &c;
+    return clip.parent ? &clip : nullptr;  // a shape stands for its clip; a root is no target
+  }
+  return nullptr;
+}
+
+void Runtime::StopDrag() {
+  if (drag_.clip && !drag_.clip->removed) {
+    Instance* target = nullptr;
+    for (auto it = levels_.rbegin(); it != levels_.rend() && !target; ++it)
+      target = DropTargetAt(*it->second, *drag_.clip, WorldMatrix(*it->second), mouseX_, mouseY_);
+    drag_.clip->dropTarget = target ? target->TargetPath(true) : std::string();
+  }
+  drag_ = Drag{};
+}
 
 }  // namespace lumadex::swf

@@ -80,6 +80,11 @@ class Instance : public avm1::Object {
   // Text fields: the field (text, formats, layout), and the variable's value last shown.
   std::shared_ptr<TextField> field;
   std::string text;
+  // Where it was last dragged to (_droptarget): the slash path of what lay under it.
+  std::string dropTarget;
+  // Static text: the characters a TextSnapshot selected, and the colour that marks them.
+  std::vector<bool> textSelected;
+  uint32_t textSelectColor = 0xFFFF00;
   // Sound(clip): the volume and transform of the sounds this clip and those inside it play.
   SoundControl soundControl;
   // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.

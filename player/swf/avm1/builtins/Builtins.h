@@ -52,6 +52,9 @@ void InstallVideo(Vm& vm);
 void InstallNetConnection(Vm& vm);
 void InstallNetStream(Vm& vm);
 void InstallMovieClipLoader(Vm& vm);
+void InstallTextSnapshot(Vm& vm);
+// MovieClip.getTextSnapshot (TextSnapshotClass.cpp).
+Value MovieClipTextSnapshot(Vm& vm, Value self, Args args);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).

@@ -42,6 +42,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallTextSnapshot(vm);
   InstallNativeTable(vm);
   InstallXmlNode(vm);
   InstallXml(vm);

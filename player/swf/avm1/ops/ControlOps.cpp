@@ -103,6 +103,7 @@ void OpCallFunction(Activation& a, const Action&) {
   std::vector<Value> args = PopArgs(a);
   Value fn = GetVariable(a, name);
   I::Push(a, a.vm.Call(fn, Value::Obj(TargetClip(a)), Args(args)));
+  EndIfTimelineGone(a);
 }
 
 void OpCallMethod(Activation& a, const Action&) {
@@ -110,6 +111,14 @@ void OpCallMethod(Activation& a, const Action&) {
   Value obj = I::Pop(a);
   std::vector<Value> args = PopArgs(a);
   Vm& vm = a.vm;
+  // (A method of nothing is no call.)
+  struct EndAfter {
+    Activation& a;
+    bool call;
+    ~EndAfter() {
+      if (call) EndIfTimelineGone(a);
+    }
+  } endAfter{a, !obj.IsUndefined()};
   std::string key = name.IsUndefined() ? std::string() : vm.ToString(name);
   Object* o = obj.AsObject();
   if (o && o->Kind() == ObjectKind::kSuper) {
@@ -137,6 +146,17 @@ void OpCallMethod(Activation& a, const Action&) {
   Value fn = o ? vm.GetProperty(o, key, &holder) : vm.GetMember(obj, key);
   I::Push(a, vm.Call(fn, obj, Args(args), holder));
 }
+
+}  // namespace
+
+bool EndIfTimelineGone(Activation& a) {
+  if (!a.baseClip || !a.baseClip->removed) return false;
+  a.result = Value();
+  a.returned = true;
+  return true;
+}
+
+namespace {
 
 void OpReturn(Activation& a, const Action&) {
   a.result = I::Pop(a);
@@ -226,6 +246,7 @@ void OpTrace(Activation& a, const Action&) {
 void OpCall(Activation& a, const Action&) {
   Value frame = I::Pop(a);
   a.rt.CallFrame(a, frame);
+  EndIfTimelineGone(a);
 }
 
 }  // namespace

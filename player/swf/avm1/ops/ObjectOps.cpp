@@ -37,6 +37,7 @@ void OpNewObject(Activation& a, const Action&) {
   std::vector<Value> args = PopArgs(a, n);
   Value ctor = GetVariable(a, name);
   I::Push(a, a.vm.Construct(ctor, Args(args)));
+  EndIfTimelineGone(a);
 }
 
 void OpNewMethod(Activation& a, const Action&) {
@@ -49,6 +50,7 @@ void OpNewMethod(Activation& a, const Action&) {
   if (key.empty()) ctor = obj;
   else ctor = a.vm.GetMember(obj, key);
   I::Push(a, a.vm.Construct(ctor, Args(args)));
+  if (!obj.IsUndefined()) EndIfTimelineGone(a);
 }
 
 void OpInitArray(Activation& a, const Action&) {
@@ -60,7 +62,12 @@ void OpInitArray(Activation& a, const Action&) {
 void OpInitObject(Activation& a, const Action&) {
   double d = a.vm.ToNumber(I::Pop(a));
   size_t avail = a.vm.stack.size() > a.stackBase ? (a.vm.stack.size() - a.stackBase) / 2 : 0;
-  size_t n = !(d > 0) ? 0 : d >= static_cast<double>(avail) ? avail : static_cast<size_t>(d);
+  // More pairs than the stack holds: Flash takes none and gives undefined.
+  if (d > static_cast<double>(avail)) {
+    I::Push(a, Value());
+    return;
+  }
+  size_t n = !(d > 0) ? 0 : static_cast<size_t>(d);
   a.vm.Charge(n);
   Object* o = a.vm.NewObject();
   for (size_t i = 0; i < n; ++i) {
