@@ -128,8 +128,20 @@ bool Runtime::HitTestPoint(const Instance& i, double x, double y, bool shape) co
   return x >= b.xmin && x <= b.xmax && y >= b.ymin && y <= b.ymax;
 }
 
+namespace {
+
+// Whether a script left a clip or button `enabled` (an object without the property is).
+bool ScriptEnabled(Runtime& rt, Instance& i) {
+  avm1::Vm& vm = rt.vm();
+  avm1::VersionScope version(vm, rt.VersionOf(&i));
+  const Value e = vm.GetProperty(&i, "enabled", nullptr, false);
+  return e.IsUndefined() || vm.ToBool(e);
+}
+
+}  // namespace
+
 bool Runtime::IsMouseTarget(Instance& i) {
-  if (!i.enabled) return false;
+  if (!i.enabled || !ScriptEnabled(*this, i)) return false;
   if (i.CharacterKind() == CharKind::kButton) return true;
   if (!i.IsTimeline()) return false;
   for (const auto& ca : i.place.clipActions)
@@ -148,7 +160,7 @@ Instance* Runtime::FindMouseTarget(Instance& clip, const Matrix& parentWorld, do
     if (c.removed || !c.place.visible || c.place.clipDepth) continue;
     Matrix w = parentWorld * c.place.matrix;
     if (c.CharacterKind() == CharKind::kButton) {
-      if (c.enabled && HitTest(c, w, x, y, true)) return &c;
+      if (c.enabled && ScriptEnabled(*this, c) && HitTest(c, w, x, y, true)) return &c;
       continue;
     }
     if (!c.IsTimeline()) continue;

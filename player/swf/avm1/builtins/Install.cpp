@@ -10,6 +10,8 @@ void InstallButton(Vm& vm) {
   Realm& r = vm.realm();
   r.buttonProto = NewProto(vm, "Button");
   vm.DefineClass(vm.global(), "Button", Self, nullptr, r.buttonProto);
+  r.buttonProto->Define("useHandCursor", Value::Bool(true), kDontEnum | kDontDelete);
+  r.buttonProto->Define("enabled", Value::Bool(true), kDontEnum | kDontDelete);
 }
 
 void InstallTextField(Vm& vm) {

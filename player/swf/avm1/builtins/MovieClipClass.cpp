@@ -166,6 +166,7 @@ Value GetBounds(Vm& vm, Value self, Args args) {
   if (!c) return Value();
   Runtime& rt = Rt(vm);
   Rect b = rt.Bounds(*c, Matrix{});
+  bool transformed = false;
   if (!args.empty()) {
     Instance* space = Clip(args[0]);
     if (!space) {
@@ -174,14 +175,16 @@ Value GetBounds(Vm& vm, Value self, Args args) {
       space = SlashPathClip(rt, c, path, vm.CaseSensitive());
     }
     if (!space) return Value();
-    if (space != c && b.xmin != Runtime::kFarBounds) {
+    transformed = space != c;
+    if (transformed && b.xmin != Runtime::kFarBounds) {
       const Matrix m = rt.WorldMatrix(*space).Inverse() * rt.WorldMatrix(*c);
       b = Runtime::TransformRect(b, m);
     }
   }
   Object* o = vm.NewObject();
+  // Only a box carried into another clip's space goes through single precision.
   if (vm.Version() >= 8 || rt.movie().version >= 8) rt.boundsInSingles = true;
-  const bool singles = rt.boundsInSingles;
+  const bool singles = rt.boundsInSingles && transformed;
   auto px = [singles](int32_t tw) {
     return Value::Number((singles ? static_cast<double>(static_cast<float>(tw)) : tw) / 20.0);
   };
@@ -341,6 +344,8 @@ void InstallMovieClip(Vm& vm) {
                  {"getURL", GetUrl},
                  {"getTextSnapshot", MovieClipTextSnapshot}};
   for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
+  r.movieClipProto->Define("enabled", Value::Bool(true), kDontEnum | kDontDelete);
+  r.movieClipProto->Define("useHandCursor", Value::Bool(true), kDontEnum | kDontDelete);
 }
 
 }  // namespace lumadex::swf::avm1
