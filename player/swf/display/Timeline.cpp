@@ -91,8 +91,6 @@ void Runtime::NameUnnamed(Instance& inst) {
   }
 }
 
-// A new display object's start: its class (registered with Object.registerClass) is
-// constructed, its events fire and its first frame runs.
 void Runtime::CallNow(const Value& fn, Instance& self) {
   avm1::VersionScope version(*vm_, VersionOf(&self));
   vm_->Call(fn, Value::Obj(&self), {});
@@ -100,6 +98,8 @@ void Runtime::CallNow(const Value& fn, Instance& self) {
   vm_->aborting = false;
 }
 
+// A new display object's start: its class (registered with Object.registerClass) is
+// constructed, its events fire and its first frame runs.
 void Runtime::InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* init, bool byScript) {
   if (clip.CharacterKind() == CharKind::kButton) SetButtonState(clip, 0);
   if (!clip.IsTimeline()) return;
