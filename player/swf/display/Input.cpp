@@ -138,6 +138,16 @@ bool ScriptEnabled(Runtime& rt, Instance& i) {
   return e.IsUndefined() || vm.ToBool(e);
 }
 
+// Whether a clip or button acts as a menu item (trackAsMenu): it takes the mouse while
+// held down from a press that began elsewhere.
+bool TracksAsMenu(Runtime& rt, Instance& i) {
+  avm1::Vm& vm = rt.vm();
+  avm1::VersionScope version(vm, rt.VersionOf(&i));
+  const Value v = vm.GetProperty(&i, "trackAsMenu", nullptr, false);
+  if (!v.IsUndefined()) return vm.ToBool(v);
+  return i.CharacterKind() == CharKind::kButton && static_cast<const ButtonDef*>(i.def)->trackAsMenu;
+}
+
 }  // namespace
 
 bool Runtime::IsMouseTarget(Instance& i) {
@@ -281,6 +291,9 @@ void Runtime::MouseMove(double x, double y) {
       } else if (!mouseDown_) {
         if (hover_->CharacterKind() == CharKind::kButton) SetButtonState(*hover_, 0);
         ButtonEvent(*hover_, kCondRollOut, "onRollOut", kEventRollOut);
+      } else if (TracksAsMenu(*this, *hover_)) {
+        if (hover_->CharacterKind() == CharKind::kButton) SetButtonState(*hover_, 0);
+        ButtonEvent(*hover_, kCondOverDownToIdle, "onDragOut", kEventDragOut);
       }
     }
     if (hit) {
@@ -290,6 +303,9 @@ void Runtime::MouseMove(double x, double y) {
       } else if (!mouseDown_) {
         if (hit->CharacterKind() == CharKind::kButton) SetButtonState(*hit, 1);
         ButtonEvent(*hit, kCondRollOver, "onRollOver", kEventRollOver);
+      } else if (TracksAsMenu(*this, *hit)) {
+        if (hit->CharacterKind() == CharKind::kButton) SetButtonState(*hit, 2);
+        ButtonEvent(*hit, kCondIdleToOverDown, "onDragOver", kEventDragOver);
       }
     }
     hover_ = hit;
