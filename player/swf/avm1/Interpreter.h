@@ -101,6 +101,9 @@ Object* ResolveTarget(Activation& a, const std::string& path);
 Object* ResolveTargetValue(Activation& a, const Value& v);
 // The clip timeline actions act on.
 Instance* TargetClip(Activation& a);
+// A script whose own timeline was removed (before or by what it calls) ends at its next
+// call: true when it has ended.
+bool EndIfTimelineGone(Activation& a);
 // The object a scope of the chain stands for now.
 Object* ScopeObject(Activation& a, const Scope* s);
 

@@ -122,12 +122,36 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
 bool Runtime::HitTestPoint(const Instance& i, double x, double y, bool shape) const {
   Matrix w = WorldMatrix(i);
   if (shape) return HitTest(i, w, x, y, false);
-  Rect b = Bounds(i, w);
+  // The box of the clip's own box on the stage.
+  Rect b = Bounds(i, Matrix{});
+  if (b.xmin != kFarBounds) b = TransformRect(b, w);
   return x >= b.xmin && x <= b.xmax && y >= b.ymin && y <= b.ymax;
 }
 
+namespace {
+
+// Whether a script left a clip or button `enabled` (an object without the property is).
+bool ScriptEnabled(Runtime& rt, Instance& i) {
+  avm1::Vm& vm = rt.vm();
+  avm1::VersionScope version(vm, rt.VersionOf(&i));
+  const Value e = vm.GetProperty(&i, "enabled", nullptr, false);
+  return e.IsUndefined() || vm.ToBool(e);
+}
+
+// Whether a clip or button acts as a menu item (trackAsMenu): it takes the mouse while
+// held down from a press that began elsewhere.
+bool TracksAsMenu(Runtime& rt, Instance& i) {
+  avm1::Vm& vm = rt.vm();
+  avm1::VersionScope version(vm, rt.VersionOf(&i));
+  const Value v = vm.GetProperty(&i, "trackAsMenu", nullptr, false);
+  if (!v.IsUndefined()) return vm.ToBool(v);
+  return i.CharacterKind() == CharKind::kButton && static_cast<const ButtonDef*>(i.def)->trackAsMenu;
+}
+
+}  // namespace
+
 bool Runtime::IsMouseTarget(Instance& i) {
-  if (!i.enabled) return false;
+  if (!i.enabled || !ScriptEnabled(*this, i)) return false;
   if (i.CharacterKind() == CharKind::kButton) return true;
   if (!i.IsTimeline()) return false;
   for (const auto& ca : i.place.clipActions)
@@ -146,7 +170,7 @@ Instance* Runtime::FindMouseTarget(Instance& clip, const Matrix& parentWorld, do
     if (c.removed || !c.place.visible || c.place.clipDepth) continue;
     Matrix w = parentWorld * c.place.matrix;
     if (c.CharacterKind() == CharKind::kButton) {
-      if (c.enabled && HitTest(c, w, x, y, true)) return &c;
+      if (c.enabled && ScriptEnabled(*this, c) && HitTest(c, w, x, y, true)) return &c;
       continue;
     }
     if (!c.IsTimeline()) continue;
@@ -182,6 +206,7 @@ void Runtime::SetButtonState(Instance& b, int state) {
     inst->place.matrix = r->matrix;
     inst->place.cx = r->cx;
     inst->place.effects = ButtonRecordEffects(*r);
+    NameUnnamed(*inst);
     b.children[d] = inst;
     InitInstance(*inst, true);
   }
@@ -266,6 +291,9 @@ void Runtime::MouseMove(double x, double y) {
       } else if (!mouseDown_) {
         if (hover_->CharacterKind() == CharKind::kButton) SetButtonState(*hover_, 0);
         ButtonEvent(*hover_, kCondRollOut, "onRollOut", kEventRollOut);
+      } else if (TracksAsMenu(*this, *hover_)) {
+        if (hover_->CharacterKind() == CharKind::kButton) SetButtonState(*hover_, 0);
+        ButtonEvent(*hover_, kCondOverDownToIdle, "onDragOut", kEventDragOut);
       }
     }
     if (hit) {
@@ -275,6 +303,9 @@ void Runtime::MouseMove(double x, double y) {
       } else if (!mouseDown_) {
         if (hit->CharacterKind() == CharKind::kButton) SetButtonState(*hit, 1);
         ButtonEvent(*hit, kCondRollOver, "onRollOver", kEventRollOver);
+      } else if (TracksAsMenu(*this, *hit)) {
+        if (hit->CharacterKind() == CharKind::kButton) SetButtonState(*hit, 2);
+        ButtonEvent(*hit, kCondIdleToOverDown, "onDragOver", kEventDragOver);
       }
     }
     hover_ = hit;
@@ -393,6 +424,32 @@ void Runtime::StartDrag(Instance& clip, bool lockCenter, const Rect* constraint)
   UpdateDrag();
 }
 
-void Runtime::StopDrag() { drag_ = Drag{}; }
+Instance* Runtime::DropTargetAt(Instance& clip, const Instance& dragged, const Matrix& parentWorld, double x,
+                                double y) {
+  for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
+    Instance& c = *it->second;
+    if (&c == &dragged || c.removed || !c.place.visible || c.place.clipDepth) continue;
+    const Matrix w = parentWorld * c.place.matrix;
+    if (c.IsTimeline()) {
+      if (Instance* t = DropTargetAt(c, dragged, w, x, y)) return t;
+      if (c.drawing && !c.drawing->Empty() && ShapeHit(*c.drawing->Picture(), w, x, y)) return &c;
+      continue;
+    }
+    if (!HitTest(c, w, x, y, c.CharacterKind() == CharKind::kButton)) continue;
+    if (c.CharacterKind() == CharKind::kButton || c.CharacterKind() == CharKind::kEditText) return &c;
+    return clip.parent ? &clip : nullptr;  // a shape stands for its clip; a root is no target
+  }
+  return nullptr;
+}
+
+void Runtime::StopDrag() {
+  if (drag_.clip && !drag_.clip->removed) {
+    Instance* target = nullptr;
+    for (auto it = levels_.rbegin(); it != levels_.rend() && !target; ++it)
+      target = DropTargetAt(*it->second, *drag_.clip, WorldMatrix(*it->second), mouseX_, mouseY_);
+    drag_.clip->dropTarget = target ? target->TargetPath(true) : std::string();
+  }
+  drag_ = Drag{};
+}
 
 }  // namespace lumadex::swf

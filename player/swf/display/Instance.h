@@ -81,6 +81,11 @@ class Instance : public avm1::Object {
   std::shared_ptr<TextField> field;
   std::string text;
   avm1::Object* styleSheet = nullptr;   // the TextField.StyleSheet its HTML text takes
+  // Where it was last dragged to (_droptarget): the slash path of what lay under it.
+  std::string dropTarget;
+  // Static text: the characters a TextSnapshot selected, and the colour that marks them.
+  std::vector<bool> textSelected;
+  uint32_t textSelectColor = 0xFFFF00;
   // Sound(clip): the volume and transform of the sounds this clip and those inside it play.
   SoundControl soundControl;
   // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.

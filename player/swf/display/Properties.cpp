@@ -252,11 +252,14 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
     for (const auto& [d, c] : cur->children)
       if (!c->removed) stack.push_back({c, cm * c->place.matrix});
   }
-  if (!any) {
-    // Flash reports an empty object's bounds as these far values.
-    constexpr int32_t kFar = 134217727;
-    return {kFar, kFar, kFar, kFar};
-  }
+  if (!any) return {kFarBounds, kFarBounds, kFarBounds, kFarBounds};
+  return out;
+}
+
+Rect Runtime::TransformRect(const Rect& r, const Matrix& m) {
+  Rect out;
+  bool any = false;
+  ExtendRect(out, any, r, m);
   return out;
 }
 
@@ -286,13 +289,13 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kWidth:
     case DisplayProperty::kHeight: {
       Rect b = Bounds(i, i.parent ? i.place.matrix : i.place.matrix);
-      if (b.xmin == 134217727) return Value::Number(0);
+      if (b.xmin == kFarBounds) return Value::Number(0);
       double v = static_cast<double>(index == static_cast<int>(DisplayProperty::kWidth) ? b.Width() : b.Height()) / 20;
       return Value::Number(v);
     }
     case DisplayProperty::kTarget: return vm_->Str(i.TargetPath(true));
     case DisplayProperty::kName: return vm_->Str(i.place.name);
-    case DisplayProperty::kDropTarget: return Value::Str(vm_->Empty());
+    case DisplayProperty::kDropTarget: return vm_->Str(i.dropTarget);
     case DisplayProperty::kUrl: return vm_->Str(UrlOf(&i));
     case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
     case DisplayProperty::kFocusRect: return focusRect;
@@ -375,7 +378,7 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
         break;
       }
       Rect local = Bounds(i, Matrix{});
-      if (local.xmin == 134217727) break;
+      if (local.xmin == kFarBounds) break;
       bool w = index == static_cast<int>(DisplayProperty::kWidth);
       double extent = static_cast<double>(w ? local.Width() : local.Height());
       if (extent <= 0) break;

@@ -182,10 +182,16 @@ void Runtime::FireClipEvent(Instance& clip, uint32_t event, const char* method) 
 void Runtime::RunQueue() {
   for (size_t i = 0; i < queue_.size() && i < kMaxQueuedPerRun; ++i) {
     Queued q = queue_[i];
-    if (q.clip && q.clip->removed) {
-      // Unload handlers still run for the clip that goes.
-      if (q.code || q.method != "onUnload") continue;
-    }
+    // Unload handlers still run for the clip that goes, which stands as it was for them.
+    const bool gone = q.clip && q.clip->removed;
+    if (gone && !q.unload && (q.code || q.method != "onUnload")) continue;
+    struct Restore {
+      Instance* clip;
+      ~Restore() {
+        if (clip) clip->removed = true;
+      }
+    } restore{gone && q.unload ? q.clip : nullptr};
+    if (restore.clip) restore.clip->removed = false;
     if (q.code) {
       avm1::Interpreter::RunActions(*vm_, *this, q.clip, q.code);
     } else if (!q.method.empty() || q.fn.IsObject()) {

@@ -168,7 +168,12 @@ class Runtime : public avm1::Host {
                             double height);
   void RemoveByScript(Instance& clip);
   bool SwapDepths(Instance& clip, int depth);
+  // The box around a display object and what it holds, each part through `m`; an empty
+  // one gives kFarBounds on every side.
   Rect Bounds(const Instance& i, const Matrix& m) const;
+  static constexpr int32_t kFarBounds = 134217727;
+  // The box around `r` through `m`.
+  static Rect TransformRect(const Rect& r, const Matrix& m);
   bool HitTestPoint(const Instance& i, double x, double y, bool shape) const;
   void StartDrag(Instance& clip, bool lockCenter, const Rect* constraint);
   void StopDrag();
@@ -215,6 +220,10 @@ class Runtime : public avm1::Host {
   std::map<std::string, avm1::Object*> sharedObjects;
   bool quality = true;
   std::string qualityName = "HIGH";
+  // getBounds and getRect give twips through single precision once a movie of SWF 8 or
+  // later played first or asked for bounds (the far values of an empty clip then read
+  // 6710886.4 instead of 6710886.35); it never changes back.
+  bool boundsInSingles = false;
   avm1::Value focusRect;
   double soundBufTime = 5;
   // The movie's sounds (frame, stream and button sounds, the Sound class); null: silent.
@@ -255,7 +264,12 @@ class Runtime : public avm1::Host {
   friend class Instance;
   Instance* NewInstance(const Character* def, Instance* parent, int depth);
   avm1::Object* ProtoFor(const Character* def);
-  void InitInstance(Instance& clip, bool runFirstFrame);
+  // A new display object's start: its class, its events, its first frame. Clips a script
+  // makes (byScript) take the init object's properties once their class is known and are
+  // constructed at once; the timeline's are constructed when the queue runs.
+  void InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* init = nullptr, bool byScript = false);
+  // Calls `fn` on `self` now; an exception it throws ends there, reported as uncaught.
+  void CallNow(const avm1::Value& fn, Instance& self);
   void RunFrameTags(Instance& clip, int frame, bool actions);
   void ApplyPlace(Instance& clip, const PlaceTag& p, int frame);
   void RemoveAt(Instance& clip, int depth);
@@ -278,6 +292,11 @@ class Runtime : public avm1::Host {
   void KeyPressButtons(Instance& clip, int code);
   void KeyPressAllLevels(int code);
   void UpdateDrag();
+  // The clip the dragged clip lies over at (x, y) on the stage: what is under the point,
+  // below the dragged clip (a shape counts as its clip); null over nothing but a root.
+  Instance* DropTargetAt(Instance& clip, const Instance& dragged, const Matrix& parentWorld, double x, double y);
+  // Gives an object that scripts see and that came without a name "instanceN".
+  void NameUnnamed(Instance& inst);
   void TraceRoots(avm1::Tracer& t);
   void RunLoads();
   void RunClipLoads();
@@ -292,6 +311,7 @@ class Runtime : public avm1::Host {
   std::map<int, Instance*> levels_;
   // Timelines in the order they were made; each frame runs them newest first.
   std::vector<Instance*> execList_;
+  uint32_t unnamedCount_ = 0;
   uint64_t nextSerial_ = 1;
   uint64_t tick_ = 0;
   double timeMs_ = 0;
@@ -304,6 +324,7 @@ class Runtime : public avm1::Host {
     std::string method;            // when set: call this method of self instead of code
     avm1::Value fn;                // when set: call this function
     std::vector<avm1::Value> args;
+    bool unload = false;           // the clip's unload event: runs although the clip is gone
   };
   std::vector<Queued> queue_;
   std::unordered_set<const void*> initDone_;

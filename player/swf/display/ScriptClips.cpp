@@ -25,19 +25,7 @@ namespace {
 
 // The depths scripts may use.
 constexpr int kMinScriptDepth = -16384;
-constexpr int kMaxScriptDepth = 2130706428;
-
-
-
-}  // namespace
-
-namespace {
-
-// Copies the init object's properties onto a new clip before it starts.
-void ApplyInit(avm1::Vm& vm, Instance& inst, avm1::Object* init) {
-  if (!init) return;
-  for (const std::string& key : vm.EnumerableKeys(init)) vm.SetProperty(&inst, key, vm.GetProperty(init, key));
-}
+constexpr int kMaxScriptDepth = 2130690044;
 
 }  // namespace
 
@@ -58,8 +46,7 @@ Instance* Runtime::Duplicate(Instance& source, const std::string& name, int dept
   if (source.drawing) inst->drawing = std::make_shared<Drawing>(*source.drawing);
   inst->SetProto(source.Proto());
   parent->children[depth] = inst;
-  ApplyInit(*vm_, *inst, init);
-  InitInstance(*inst, true);
+  InitInstance(*inst, true, init, true);
   return inst;
 }
 
@@ -76,8 +63,7 @@ Instance* Runtime::AttachMovie(Instance& parent, const std::string& linkage, con
   inst->place.name = name;
   inst->scriptOwned = true;
   parent.children[depth] = inst;
-  ApplyInit(*vm_, *inst, init);
-  InitInstance(*inst, true);
+  InitInstance(*inst, true, init, true);
   return inst;
 }
 
@@ -90,7 +76,7 @@ Instance* Runtime::CreateEmpty(Instance& parent, const std::string& name, int de
   inst->place.name = name;
   inst->scriptOwned = true;
   parent.children[depth] = inst;
-  InitInstance(*inst, true);
+  InitInstance(*inst, true, nullptr, true);
   return inst;
 }
 

@@ -81,9 +81,26 @@ Instance* Runtime::NewInstance(const Character* def, Instance* parent, int depth
   return i;
 }
 
+void Runtime::NameUnnamed(Instance& inst) {
+  if (!inst.place.name.empty()) return;
+  switch (inst.CharacterKind()) {
+    case CharKind::kSprite: case CharKind::kButton: case CharKind::kEditText: case CharKind::kVideo:
+      inst.place.name = "instance" + std::to_string(++unnamedCount_);
+      break;
+    default: break;
+  }
+}
+
+void Runtime::CallNow(const Value& fn, Instance& self) {
+  avm1::VersionScope version(*vm_, VersionOf(&self));
+  vm_->Call(fn, Value::Obj(&self), {});
+  if (vm_->Throwing()) Trace("Warning: Uncaught exception, " + vm_->ToString(vm_->TakeException()));
+  vm_->aborting = false;
+}
+
 // A new display object's start: its class (registered with Object.registerClass) is
 // constructed, its events fire and its first frame runs.
-void Runtime::InitInstance(Instance& clip, bool runFirstFrame) {
+void Runtime::InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* init, bool byScript) {
   if (clip.CharacterKind() == CharKind::kButton) SetButtonState(clip, 0);
   if (!clip.IsTimeline()) return;
   execList_.push_back(&clip);
@@ -96,9 +113,20 @@ void Runtime::InitInstance(Instance& clip, bool runFirstFrame) {
       if (it != registeredClasses.end()) ctor = it->second;
     }
   }
-  FireClipEvent(clip, kEventInitialize, nullptr);
-  if (ctor) {
+  if (ctor)
     if (avm1::Object* proto = vm_->GetProperty(ctor, "prototype").AsObject()) clip.SetProto(proto);
+  // The init object's properties, newest first as for..in gives them, through the class's
+  // setters.
+  if (init)
+    for (const std::string& key : vm_->EnumerableKeys(init)) vm_->SetProperty(&clip, key, vm_->GetProperty(init, key));
+  FireClipEvent(clip, kEventInitialize, nullptr);
+  if (byScript) {
+    // Its first frame's objects are there when its constructor runs; without a class of
+    // its own, a clip a script makes calls its onConstruct.
+    if (runFirstFrame && clip.frame < 0 && clip.TotalFrames() > 0) RunFrameTags(clip, 0, true);
+    Value fn = ctor ? Value::Obj(ctor) : vm_->GetProperty(&clip, "onConstruct");
+    if (fn.IsObject() && !clip.removed) CallNow(fn, clip);
+  } else if (ctor) {
     Queued q;
     q.clip = &clip;
     q.fn = Value::Obj(ctor);
@@ -155,6 +183,7 @@ void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
   if (!inst) return;
   if (existing) RemoveAt(clip, depth);
   inst->place = std::move(st);
+  NameUnnamed(*inst);
   clip.children[depth] = inst;
   InitInstance(*inst, true);
 }
@@ -177,7 +206,23 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
   auto it = clip.children.find(depth);
   if (it == clip.children.end()) return;
   Instance* inst = it->second;
-  FireClipEvent(*inst, kEventUnload, "onUnload");
+  // Its unload events run when the queue comes to them, the handler being the one it has
+  // now.
+  for (const auto& ca : inst->place.clipActions)
+    if ((ca.events & kEventUnload) && ca.actions && !ca.actions->empty()) {
+      Queued q;
+      q.clip = inst;
+      q.code = ca.actions;
+      q.unload = true;
+      queue_.push_back(std::move(q));
+    }
+  if (Value fn = vm_->GetProperty(inst, "onUnload"); fn.IsObject()) {
+    Queued q;
+    q.clip = inst;
+    q.fn = fn;
+    q.unload = true;
+    queue_.push_back(std::move(q));
+  }
   clip.children.erase(it);
   Detach(*inst);
 }
@@ -231,6 +276,7 @@ void Runtime::Rebuild(Instance& clip, int target) {
     Instance* inst = NewInstance(clip.movie->Find(st.charId), &clip, d);
     if (!inst) continue;
     inst->place = st;
+    NameUnnamed(*inst);
     clip.children[d] = inst;
     InitInstance(*inst, true);
   }

@@ -96,7 +96,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
       s->shape.bounds = t.ReadRect();
       if (v == 4) {
         t.ReadRect();  // edge bounds
-        t.U8();        // stroke hint flags
+        s->shape.nonZeroWinding = (t.U8() & 0x04) != 0;  // with the stroke hint flags
       }
       ParseShapeWithStyles(t, v, s->shape);
       Define(s, id);

@@ -73,6 +73,9 @@ struct ShapePath {
 
 struct Shape {
   Rect bounds;
+  // Fills cover where any of their outlines wind (non-zero); otherwise where an odd number
+  // of them enclose the point (a fill's outline inside another cuts a hole).
+  bool nonZeroWinding = false;
   std::vector<FillStyle> fills;
   std::vector<LineStyle> lines;
   std::vector<ShapePath> paths;

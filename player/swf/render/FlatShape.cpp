@@ -166,8 +166,10 @@ bool NearPolyline(const Polyline& pl, double x, double y, double half) {
 }  // namespace
 
 bool FlatShapeHit(const Shape& s, const FlatShape& f, double x, double y, double minHalfWidth) {
-  for (const auto& contours : f.fills)
-    if (Winding(contours, x, y) != 0) return true;
+  for (const auto& contours : f.fills) {
+    const int w = Winding(contours, x, y);
+    if (s.nonZeroWinding ? w != 0 : (w & 1) != 0) return true;
+  }
   for (size_t k = 0; k < f.lines.size() && k < s.lines.size(); ++k) {
     const double half = std::max(s.lines[k].width / 2.0, minHalfWidth);
     for (const auto& pl : f.lines[k])

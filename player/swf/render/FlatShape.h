@@ -29,9 +29,9 @@ double BucketTolerance(int bucket);
 // The polygons of `s` with curves flattened to within `tolerance` twips.
 void FlattenShape(const Shape& s, double tolerance, FlatShape& out);
 
-// Whether the point (shape twips) lies inside one of the fills (non-zero winding, as the
-// rasteriser fills them) or within half a line's width of a line (at least `minHalfWidth`
-// twips, so that hairlines can be hit).
+// Whether the point (shape twips) lies inside one of the fills (by the shape's winding
+// rule: even-odd unless it asks for non-zero) or within half a line's width of a line (at
+// least `minHalfWidth` twips, so that hairlines can be hit).
 bool FlatShapeHit(const Shape& s, const FlatShape& f, double x, double y, double minHalfWidth);
 
 // Flattened outlines of the shapes drawn lately, by shape and scale step; entries not

@@ -16,6 +16,9 @@ std::vector<StaticChar> StaticTextChars(const TextDef& text, const Movie& movie)
       StaticChar ch;
       ch.color = rec.color;
       ch.height = rec.height;
+      ch.fontId = rec.fontId;
+      ch.x = x, ch.y = rec.y;
+      text.matrix.Apply(ch.x, ch.y);
       if (font && g.index < font->glyphs.size()) ch.cp = font->glyphs[g.index].code;
       // The box: the advance wide, the font's ascent and descent tall (the em when the
       // font has no layout), then through the text's matrix.

@@ -12,6 +12,8 @@ struct StaticChar {
   Rect box;            // twips, in the text's own space (its matrix applied)
   Rgba color;
   uint16_t height = 0; // the font size, twips
+  uint16_t fontId = 0;
+  double x = 0, y = 0; // the glyph's origin on its baseline, twips, in the text's own space
 };
 
 std::vector<StaticChar> StaticTextChars(const TextDef& text, const Movie& movie);

@@ -58,6 +58,9 @@ void InstallDevices(Vm& vm);           // Camera, Microphone
 void InstallContextMenu(Vm& vm);       // ContextMenu, ContextMenuItem
 void InstallPrintJob(Vm& vm);
 void InstallExternalInterface(Vm& vm);
+void InstallTextSnapshot(Vm& vm);
+// MovieClip.getTextSnapshot (TextSnapshotClass.cpp).
+Value MovieClipTextSnapshot(Vm& vm, Value self, Args args);
 
 // Queues onSoundComplete for the Sound objects whose sounds came to their end (the
 // runtime calls it as each frame begins).

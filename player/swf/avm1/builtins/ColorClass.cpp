@@ -20,7 +20,7 @@ Instance* Target(Vm& vm, const Value& self) {
   Object* clip = t.AsObject();
   if (clip) clip = clip->Live();
   if (clip) return clip->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(clip) : nullptr;
-  if (!t.IsString()) return nullptr;
+  if (!t.IsString() || t.s->str().empty()) return nullptr;
   Runtime* rt = Runtime::Of(vm);
   if (!rt || vm.activations.empty()) return nullptr;
   Instance* from = vm.activations.back()->target;

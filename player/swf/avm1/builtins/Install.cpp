@@ -10,6 +10,8 @@ void InstallButton(Vm& vm) {
   Realm& r = vm.realm();
   r.buttonProto = NewProto(vm, "Button");
   vm.DefineClass(vm.global(), "Button", Self, nullptr, r.buttonProto);
+  r.buttonProto->Define("useHandCursor", Value::Bool(true), kDontEnum | kDontDelete);
+  r.buttonProto->Define("enabled", Value::Bool(true), kDontEnum | kDontDelete);
 }
 
 void InstallBuiltins(Vm& vm) {
@@ -36,6 +38,7 @@ void InstallBuiltins(Vm& vm) {
   InstallMouse(vm);
   InstallStage(vm);
   InstallSystem(vm);
+  InstallTextSnapshot(vm);
   InstallNativeTable(vm);
   InstallXmlNode(vm);
   InstallXml(vm);

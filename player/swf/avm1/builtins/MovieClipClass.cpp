@@ -17,6 +17,8 @@ Instance* Clip(const Value& self) {
 
 Runtime& Rt(Vm& vm) { return *Runtime::Of(vm); }
 
+// A frame number counts as a 32-bit integer (wrapping) from 1; frames before the first
+// are no frames at all, those past the last mean the last.
 void GotoValue(Vm& vm, Instance* c, const Value& frame, bool play) {
   if (!c || !c->IsTimeline()) return;
   Instance* target = c;
@@ -65,7 +67,7 @@ Value GotoAndStop(Vm& vm, Value self, Args args) {
 
 int Depth(Vm& vm, const Value& v) {
   double d = vm.ToNumber(v);
-  return std::isfinite(d) ? static_cast<int>(std::clamp(d, -2e9, 2e9)) : 0;
+  return std::isfinite(d) ? static_cast<int>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0)) : 0;
 }
 
 Value DuplicateMovieClip(Vm& vm, Value self, Args args) {
@@ -103,14 +105,21 @@ Value GetDepth(Vm&, Value self, Args) {
   return c ? Value::Number(c->depth) : Value();
 }
 
+// swapDepths(clip or target path or depth): undefined leaves the clip where it is; a depth
+// wraps as a 32-bit integer and must lie in the range scripts may swap to.
 Value SwapDepths(Vm& vm, Value self, Args args) {
+  constexpr int32_t kMinSwapDepth = -16384, kMaxSwapDepth = 2130690044;
   Instance* c = Clip(self);
-  if (!c || args.empty()) return Value();
-  if (Instance* other = Clip(args[0])) {
-    if (other->parent == c->parent) Rt(vm).SwapDepths(*c, other->depth);
-  } else {
-    Rt(vm).SwapDepths(*c, Depth(vm, args[0]));
+  if (!c || args.empty() || args[0].IsUndefined()) return Value();
+  Instance* other = Clip(args[0]);
+  if (!other && args[0].IsString()) other = Rt(vm).ResolvePath(c, args[0].s->str());
+  if (other) {
+    if (other->parent == c->parent && other != c) Rt(vm).SwapDepths(*c, other->depth);
+    return Value();
   }
+  const int32_t depth = vm.ToInt32(args[0]);
+  if (vm.Throwing() || depth < kMinSwapDepth || depth > kMaxSwapDepth) return Value();
+  Rt(vm).SwapDepths(*c, depth);
   return Value();
 }
 
@@ -135,16 +144,53 @@ Value GetInstanceAtDepth(Vm& vm, Value self, Args args) {
                         : c);
 }
 
+// A clip named by a slash path ("/", "../a", "a/b", "a:b") from `from`; dots are part of
+// names here. Null for the empty path and for names that lead nowhere.
+Instance* SlashPathClip(Runtime& rt, Instance* from, std::string_view path, bool caseSensitive) {
+  if (path.empty()) return nullptr;
+  Instance* cur = from;
+  size_t i = 0;
+  if (path[0] == '/') cur = rt.RootOf(from), i = 1;
+  while (cur && i < path.size()) {
+    size_t j = path.find_first_of("/:", i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part == "..") cur = cur->parent;
+    else if (!part.empty()) cur = cur->ChildByName(part, caseSensitive);
+    i = j + 1;
+  }
+  return cur;
+}
+
+// The box around `c` in the space of the clip `args[0]` names (its own without one): the
+// box in its own space, carried over as a box (so a turned clip's box grows).
 Value GetBounds(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
   if (!c) return Value();
   Runtime& rt = Rt(vm);
-  Matrix m = rt.WorldMatrix(*c);
-  if (Instance* space = Clip(args[0])) m = rt.WorldMatrix(*space).Inverse() * m;
-  else if (args.empty()) m = Matrix{};
-  Rect b = rt.Bounds(*c, m);
+  Rect b = rt.Bounds(*c, Matrix{});
+  bool transformed = false;
+  if (!args.empty()) {
+    Instance* space = Clip(args[0]);
+    if (!space) {
+      const std::string path = vm.ToString(args[0]);
+      if (vm.Throwing()) return Value();
+      space = SlashPathClip(rt, c, path, vm.CaseSensitive());
+    }
+    if (!space) return Value();
+    transformed = space != c;
+    if (transformed && b.xmin != Runtime::kFarBounds) {
+      const Matrix m = rt.WorldMatrix(*space).Inverse() * rt.WorldMatrix(*c);
+      b = Runtime::TransformRect(b, m);
+    }
+  }
   Object* o = vm.NewObject();
-  auto px = [](int32_t tw) { return Value::Number(tw / 20.0); };
+  // Only a box carried into another clip's space goes through single precision.
+  if (vm.Version() >= 8 || rt.movie().version >= 8) rt.boundsInSingles = true;
+  const bool singles = rt.boundsInSingles && transformed;
+  auto px = [singles](int32_t tw) {
+    return Value::Number((singles ? static_cast<double>(static_cast<float>(tw)) : tw) / 20.0);
+  };
   vm.SetProperty(o, "xMin", px(b.xmin));
   vm.SetProperty(o, "xMax", px(b.xmax));
   vm.SetProperty(o, "yMin", px(b.ymin));
@@ -180,18 +226,35 @@ Value GlobalToLocal(Vm& vm, Value self, Args args) {
   return Value();
 }
 
+// A clip's own box carried to the stage (an empty clip keeps its far values).
+Rect StageBox(Runtime& rt, const Instance& i) {
+  const Rect b = rt.Bounds(i, Matrix{});
+  return b.xmin == Runtime::kFarBounds ? b : Runtime::TransformRect(b, rt.WorldMatrix(i));
+}
+
 Value HitTest(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
   if (!c || c->removed) return Value::Bool(false);
   Runtime& rt = Rt(vm);
   if (args.size() >= 2) {
+    // The point is in the coordinates of the clip's level (whatever _lockroot says), which
+    // may itself be moved.
     double x = vm.ToNumber(args[0]) * 20, y = vm.ToNumber(args[1]) * 20;
     if (!std::isfinite(x) || !std::isfinite(y)) return Value::Bool(false);
+    const Instance* level = c;
+    while (level->parent) level = level->parent;
+    rt.WorldMatrix(*level).Apply(x, y);
     return Value::Bool(rt.HitTestPoint(*c, x, y, vm.ToBool(args[2])));
   }
+  // Another clip, or a target path from this one: their boxes on the stage overlap.
   Instance* other = Clip(args[0]);
+  if (!other && !args.empty()) {
+    const std::string path = vm.ToString(args[0]);
+    if (vm.Throwing() || path.empty()) return Value::Bool(false);
+    other = rt.ResolvePath(c, path);
+  }
   if (!other) return Value::Bool(false);
-  Rect a = rt.Bounds(*c, rt.WorldMatrix(*c)), b = rt.Bounds(*other, rt.WorldMatrix(*other));
+  const Rect a = StageBox(rt, *c), b = StageBox(rt, *other);
   return Value::Bool(a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax);
 }
 
@@ -289,11 +352,14 @@ void InstallMovieClip(Vm& vm) {
                  {"loadMovie", LoadMovie},
                  {"unloadMovie", UnloadMovie},
                  {"getSWFVersion", GetSwfVersion},
-                 {"getURL", GetUrl}};
+                 {"getURL", GetUrl},
+                 {"getTextSnapshot", MovieClipTextSnapshot}};
   for (const auto& m : methods) vm.DefineMethod(r.movieClipProto, m.name, m.fn);
   // Methods that came with later players are hidden from older movies.
   for (const char* name : {"getDepth", "createEmptyMovieClip"})
     if (Property* p = r.movieClipProto->FindOwn(name, true)) p->flags |= kVersion6;
+  r.movieClipProto->Define("enabled", Value::Bool(true), kDontEnum | kDontDelete);
+  r.movieClipProto->Define("useHandCursor", Value::Bool(true), kDontEnum | kDontDelete);
 }
 
 }  // namespace lumadex::swf::avm1

@@ -77,6 +77,11 @@ constexpr Run kRuns[] = {
      "createEmptyMovieClip,beginFill,beginGradientFill,moveTo,lineTo,curveTo,lineStyle,endFill,clear,"
      "lineGradientStyle,beginMeshFill,beginBitmapFill",
      0},
+    {1067, "", "TextSnapshot", 0},
+    {1067, "TextSnapshot.prototype",
+     "getCount,setSelected,getSelected,getText,getSelectedText,hitTestTextNearPos,findText,setSelectColor,"
+     "getTextRunInfo",
+     1},
 };
 
 // The categories Flash has. An index a category does not fill still gives a function

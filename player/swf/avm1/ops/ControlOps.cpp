@@ -120,6 +120,7 @@ void OpCallFunction(Activation& a, const Action&) {
   // a function's locals; the timeline for globals.
   Value self = Value::Obj(foundIn ? foundIn : TargetClip(a));
   I::Push(a, a.vm.Call(fn, self, Args(args)));
+  EndIfTimelineGone(a);
 }
 
 void OpCallMethod(Activation& a, const Action&) {
@@ -127,6 +128,14 @@ void OpCallMethod(Activation& a, const Action&) {
   Value obj = I::Pop(a);
   std::vector<Value> args = PopArgs(a);
   Vm& vm = a.vm;
+  // (A method of nothing is no call.)
+  struct EndAfter {
+    Activation& a;
+    bool call;
+    ~EndAfter() {
+      if (call) EndIfTimelineGone(a);
+    }
+  } endAfter{a, !obj.IsUndefined()};
   std::string key = name.IsUndefined() ? std::string() : vm.ToString(name);
   Object* o = obj.AsObject();
   if (o && o->Kind() == ObjectKind::kSuper) {
@@ -149,6 +158,17 @@ void OpCallMethod(Activation& a, const Action&) {
   Value fn = o ? vm.GetProperty(o, key, &holder) : vm.GetMember(obj, key);
   I::Push(a, vm.Call(fn, obj, Args(args), holder));
 }
+
+}  // namespace
+
+bool EndIfTimelineGone(Activation& a) {
+  if (!a.baseClip || !a.baseClip->removed) return false;
+  a.result = Value();
+  a.returned = true;
+  return true;
+}
+
+namespace {
 
 void OpReturn(Activation& a, const Action&) {
   a.result = I::Pop(a);
@@ -241,6 +261,7 @@ void OpTrace(Activation& a, const Action&) {
 void OpCall(Activation& a, const Action&) {
   Value frame = I::Pop(a);
   a.rt.CallFrame(a, frame);
+  EndIfTimelineGone(a);
 }
 
 }  // namespace

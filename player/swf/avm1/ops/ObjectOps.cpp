@@ -37,6 +37,7 @@ void OpNewObject(Activation& a, const Action&) {
   std::vector<Value> args = PopArgs(a, n);
   Value ctor = GetVariable(a, name);
   I::Push(a, a.vm.Construct(ctor, Args(args)));
+  EndIfTimelineGone(a);
 }
 
 void OpNewMethod(Activation& a, const Action&) {
@@ -49,6 +50,7 @@ void OpNewMethod(Activation& a, const Action&) {
   if (key.empty()) ctor = obj;
   else ctor = a.vm.GetMember(obj, key);
   I::Push(a, a.vm.Construct(ctor, Args(args)));
+  if (!obj.IsUndefined()) EndIfTimelineGone(a);
 }
 
 void OpInitArray(Activation& a, const Action&) {

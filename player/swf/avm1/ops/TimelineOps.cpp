@@ -147,8 +147,8 @@ void OpCloneSprite(Activation& a, const Action&) {
   if (!source || !std::isfinite(depth)) return;
   // The action's depth counts from the bottom of the timeline's range; depths far outside
   // it are refused like any other outside it.
-  depth = std::clamp(depth, -1e9, 1e9);
-  a.rt.Duplicate(*source, name, static_cast<int>(depth) + kTimelineDepthOffset, nullptr);
+  depth = std::clamp(std::trunc(depth), -2147483648.0 - kTimelineDepthOffset, 2147483647.0);
+  a.rt.Duplicate(*source, name, static_cast<int>(depth + kTimelineDepthOffset), nullptr);
 }
 
 void OpRemoveSprite(Activation& a, const Action&) {
