@@ -11,5 +11,7 @@ void InitTextField(Runtime& rt, Instance& field);
 // Brings every bound field under `clip` up to date with its variable; a variable not yet
 // set takes the field's own text.
 void BindTextFields(Runtime& rt, Instance& clip);
+// After the user edited a bound field: its variable takes the field's text.
+void StoreFieldVariable(Runtime& rt, Instance& field);
 
 }  // namespace lumadex::swf

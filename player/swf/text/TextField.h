@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,10 +109,28 @@ class TextField {
   void SetSelection(int begin, int end);
   void ClearSelection() { selBegin_ = selEnd_ = -1; }
 
-  // ---- typed input (an input field with focus): a character at the caret, or a key.
+  // ---- editing (TextEditing.cpp), as the user does it in a field with focus. Typed and
+  // pasted text goes through restrict and maxChars; each returns whether the text changed.
+  // restrict: the characters that may be typed ("A-Z0-9", "^a-z" excludes, "\\-" is a
+  // dash); none: anything.
+  const std::optional<std::string>& Restrict() const { return restrict_; }
+  void SetRestrict(std::optional<std::string> r) { restrict_ = std::move(r); }
+  // What restrict lets through of a typed character: itself, the same letter in the other
+  // case when only that is allowed, or 0.
+  char32_t Admit(char32_t cp) const;
   enum class Key : uint8_t { kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kEnter };
-  void Type(char32_t cp);
-  void Press(Key k);
+  bool Type(char32_t cp);
+  bool Press(Key k);
+  // Replaces the selection by `utf8` as if typed, character by character (line breaks
+  // only in a multiline field); an empty paste changes nothing.
+  bool Paste(std::string_view utf8);
+  // The selected text, which copy and cut take; a password field gives none (false).
+  bool Copy(std::string& out) const;
+  bool Cut(std::string& out);
+  void SelectAll() { SetSelection(0, static_cast<int>(Length())); }
+  // The caret position nearest to a point in the field's coordinates (twips): on the line
+  // under the point, at the gap between characters nearest to it.
+  int CaretIndexAt(int32_t x, int32_t y);
 
   // ---- measures and drawing
   const TextLayout& Layout();
@@ -136,6 +155,7 @@ class TextField {
   }
   void Update();
   void ClampScroll();
+  bool InsertAtSelection(std::u16string_view text);
 
   std::shared_ptr<FontLibrary> fonts_;
   Rect bounds_;
@@ -151,6 +171,7 @@ class TextField {
   Format newFormat_;
   int scroll_ = 1, hscroll_ = 0;
   int selBegin_ = -1, selEnd_ = -1;
+  std::optional<std::string> restrict_;
 
   TextLayout layout_;
   bool dirty_ = true;

@@ -41,6 +41,8 @@ void InstallBuiltins(Vm& vm) {
   InstallKey(vm);
   InstallMouse(vm);
   InstallStage(vm);
+  InstallSelection(vm);
+  InstallFocusProperties(vm);
   InstallSystem(vm);
   InstallNativeTable(vm);
   InstallXmlNode(vm);

@@ -1,0 +1,91 @@
+// The user and text fields: a click gives a selectable field the focus and places the
+// caret (a click elsewhere takes the focus away), and keys, typed characters and editing
+// commands edit the focused field, which then tells its onChanged handlers.
+#include "player/swf/display/Runtime.h"
+#include "player/swf/display/TextBinding.h"
+#include "player/swf/text/TextField.h"
+
+namespace lumadex::swf {
+
+using avm1::Value;
+
+Instance* Runtime::TextFieldAt(Instance& clip, const Matrix& parentWorld, double x, double y) {
+  for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
+    Instance& c = *it->second;
+    if (c.removed || !c.place.visible || c.place.clipDepth) continue;
+    Matrix w = parentWorld * c.place.matrix;
+    if (c.field) {
+      if (HitTest(c, w, x, y, false)) return &c;
+      continue;
+    }
+    if (!c.IsTimeline()) continue;
+    if (Instance* inner = TextFieldAt(c, w, x, y)) return inner;
+  }
+  return nullptr;
+}
+
+void Runtime::MouseFocus(double x, double y) {
+  Instance* field = nullptr;
+  if (!hover_)
+    for (auto it = levels_.rbegin(); it != levels_.rend() && !field; ++it)
+      field = TextFieldAt(*it->second, it->second->place.matrix, x, y);
+  if (field && (field->field->Selectable() || field->field->Editable())) {
+    ChangeFocus(field, false);
+    double lx = x, ly = y;
+    WorldMatrix(*field).Inverse().Apply(lx, ly);
+    int at = field->field->CaretIndexAt(static_cast<int32_t>(lx), static_cast<int32_t>(ly));
+    field->field->SetSelection(at, at);
+    selectionShown = true;
+    return;
+  }
+  if (FocusedObject()) ChangeFocus(nullptr, false);
+}
+
+Instance* Runtime::EditedField() {
+  Instance* f = FocusedObject();
+  return f && f->field ? f : nullptr;
+}
+
+void Runtime::FieldChanged(Instance& field) {
+  selectionShown = true;
+  StoreFieldVariable(*this, field);
+  // A field tells its listeners, itself among them when it is a broadcaster; else its
+  // own handler.
+  Value broadcast = vm_->GetProperty(&field, "broadcastMessage");
+  if (broadcast.IsObject())
+    QueueCall(&field, broadcast, "", {vm_->Str("onChanged"), Value::Obj(&field)});
+  else
+    QueueCall(&field, Value(), "onChanged", {Value::Obj(&field)});
+}
+
+void Runtime::TypeIntoFocusedField(uint32_t codepoint) {
+  Instance* f = EditedField();
+  if (!f) return;
+  if (f->field->Type(codepoint)) FieldChanged(*f);
+}
+
+void Runtime::TextControl(const std::string& command, std::string& clipboard) {
+  RefreshBudget();
+  Instance* f = EditedField();
+  if (!f) return;
+  TextField& tf = *f->field;
+  using K = TextField::Key;
+  bool changed = false;
+  if (command == "SelectAll") tf.SelectAll();
+  else if (command == "Copy") tf.Copy(clipboard);
+  else if (command == "Cut") changed = tf.Cut(clipboard);
+  else if (command == "Paste") changed = tf.Paste(clipboard);
+  else if (command == "Backspace") changed = tf.Press(K::kBackspace);
+  else if (command == "Delete") changed = tf.Press(K::kDelete);
+  else if (command == "Enter") changed = tf.Press(K::kEnter);
+  else if (command == "MoveLeft") tf.Press(K::kLeft);
+  else if (command == "MoveRight") tf.Press(K::kRight);
+  else if (command == "MoveLeftLine" || command == "MoveLineStart") tf.Press(K::kHome);
+  else if (command == "MoveRightLine" || command == "MoveLineEnd") tf.Press(K::kEnd);
+  else return;
+  selectionShown = true;
+  if (changed) FieldChanged(*f);
+  RunQueue();
+}
+
+}  // namespace lumadex::swf
