@@ -1,6 +1,8 @@
 // The user and text fields: a click gives a selectable field the focus and places the
 // caret (a click elsewhere takes the focus away), and keys, typed characters and editing
 // commands edit the focused field, which then tells its onChanged handlers.
+#include <algorithm>
+
 #include "player/swf/display/Runtime.h"
 #include "player/swf/display/TextBinding.h"
 #include "player/swf/text/TextField.h"
@@ -31,14 +33,30 @@ void Runtime::MouseFocus(double x, double y) {
       field = TextFieldAt(*it->second, it->second->place.matrix, x, y);
   if (field && (field->field->Selectable() || field->field->Editable())) {
     ChangeFocus(field, false);
-    double lx = x, ly = y;
-    WorldMatrix(*field).Inverse().Apply(lx, ly);
-    int at = field->field->CaretIndexAt(static_cast<int32_t>(lx), static_cast<int32_t>(ly));
+    int at = CaretAt(*field, x, y);
     field->field->SetSelection(at, at);
     selectionShown = true;
+    selecting_ = field;
+    selectAnchor_ = at;
     return;
   }
   if (FocusedObject()) ChangeFocus(nullptr, false);
+}
+
+int Runtime::CaretAt(Instance& field, double x, double y) {
+  double lx = x, ly = y;
+  WorldMatrix(field).Inverse().Apply(lx, ly);
+  auto twips = [](double v) { return static_cast<int32_t>(std::clamp(v, -2e9, 2e9)); };
+  return field.field->CaretIndexAt(twips(lx), twips(ly));
+}
+
+void Runtime::DragSelect(double x, double y) {
+  if (!selecting_) return;
+  if (selecting_->removed || selecting_ != FocusedObject() || !mouseDown_) {
+    selecting_ = nullptr;
+    return;
+  }
+  selecting_->field->SetSelection(selectAnchor_, CaretAt(*selecting_, x, y));
 }
 
 Instance* Runtime::EditedField() {
@@ -48,14 +66,11 @@ Instance* Runtime::EditedField() {
 
 void Runtime::FieldChanged(Instance& field) {
   selectionShown = true;
-  StoreFieldVariable(*this, field);
-  // A field tells its listeners, itself among them when it is a broadcaster; else its
-  // own handler.
+  TextFieldChanged(*this, field);
+  // The field's own handler hears it first, then the listeners it was given.
+  QueueCall(&field, Value(), "onChanged", {Value::Obj(&field)});
   Value broadcast = vm_->GetProperty(&field, "broadcastMessage");
-  if (broadcast.IsObject())
-    QueueCall(&field, broadcast, "", {vm_->Str("onChanged"), Value::Obj(&field)});
-  else
-    QueueCall(&field, Value(), "onChanged", {Value::Obj(&field)});
+  if (broadcast.IsObject()) QueueCall(&field, broadcast, "", {vm_->Str("onChanged"), Value::Obj(&field)});
 }
 
 void Runtime::TypeIntoFocusedField(uint32_t codepoint) {

@@ -256,6 +256,7 @@ void Runtime::MouseMove(double x, double y) {
   // Once the mouse moves, keys no longer go to the focused button or clip.
   focusTakesKeys_ = false;
   UpdateDrag();
+  DragSelect(x, y);
   // Higher levels lie over lower ones.
   Instance* hit = nullptr;
   for (auto it = levels_.rbegin(); it != levels_.rend() && !hit; ++it)
@@ -308,6 +309,8 @@ void Runtime::MouseButton(double x, double y, bool down) {
       ButtonEvent(*pressed_, kCondPress, "onPress", kEventPress);
     }
   } else if (!down && mouseDown_) {
+    DragSelect(x, y);
+    selecting_ = nullptr;
     mouseDown_ = false;
     Instance* p = pressed_;
     pressed_ = nullptr;

@@ -80,6 +80,7 @@ class Instance : public avm1::Object {
   // Text fields: the field (text, formats, layout), and the variable's value last shown.
   std::shared_ptr<TextField> field;
   std::string text;
+  avm1::Object* styleSheet = nullptr;   // the TextField.StyleSheet its HTML text takes
   // Sound(clip): the volume and transform of the sounds this clip and those inside it play.
   SoundControl soundControl;
   // A bitmap attached by a script (BitmapData, shared with it), and whether it is smoothed.

@@ -7,6 +7,7 @@
 #include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/render/Bitmap.h"
+#include "player/swf/text/TextField.h"
 #include "player/swf/model/Video.h"
 
 namespace lumadex::swf {
@@ -200,6 +201,7 @@ void Instance::ComputedKeys(avm1::Vm&, std::vector<std::string>& keys) {
 void Instance::Trace(avm1::Tracer& t) {
   avm1::Object::Trace(t);
   t.Mark(parent);
+  t.Mark(styleSheet);
   for (const auto& [d, c] : children) t.Mark(c);
 }
 
@@ -217,7 +219,9 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
         case CharKind::kShape: ExtendRect(out, any, static_cast<const ShapeDef*>(cur->def)->shape.bounds, cm); break;
         case CharKind::kMorph: ExtendRect(out, any, static_cast<const MorphDef*>(cur->def)->start.bounds, cm); break;
         case CharKind::kText: ExtendRect(out, any, static_cast<const TextDef*>(cur->def)->bounds, cm * static_cast<const TextDef*>(cur->def)->matrix); break;
-        case CharKind::kEditText: ExtendRect(out, any, static_cast<const EditTextDef*>(cur->def)->bounds, cm); break;
+        case CharKind::kEditText:
+          ExtendRect(out, any, cur->field ? cur->field->Bounds() : static_cast<const EditTextDef*>(cur->def)->bounds, cm);
+          break;
         case CharKind::kVideo: {
           // A video object covers its stream's box from its origin.
           const auto* v = static_cast<const VideoDef*>(cur->def);
@@ -253,7 +257,8 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     }
   };
   switch (static_cast<DisplayProperty>(index)) {
-    case DisplayProperty::kX: return Value::Number(m.tx / 20);
+    // A text field's left edge moves with autoSize: _x follows it.
+    case DisplayProperty::kX: return Value::Number((m.tx + (i.field ? i.field->AutoSizeShiftX() : 0)) / 20);
     case DisplayProperty::kY: return Value::Number(m.ty / 20);
     case DisplayProperty::kXScale: known(); return Value::Number(i.xscale);
     case DisplayProperty::kYScale: known(); return Value::Number(i.yscale);
@@ -305,7 +310,7 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
   double d = 0;
   switch (static_cast<DisplayProperty>(index)) {
     case DisplayProperty::kX:
-      if (ValidNumber(d = vm_->ToNumber(v))) m.tx = d * 20;
+      if (ValidNumber(d = vm_->ToNumber(v))) m.tx = d * 20 - (i.field ? i.field->AutoSizeShiftX() : 0);
       i.transformedByScript = true;
       break;
     case DisplayProperty::kY:
@@ -344,6 +349,18 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
     case DisplayProperty::kHeight: {
       d = vm_->ToNumber(v);
       if (!ValidNumber(d) || d < 0) break;
+      if (i.field) {
+        // A text field's box changes size; its text keeps its scale.
+        Rect r = i.field->Bounds();
+        const bool w = index == static_cast<int>(DisplayProperty::kWidth);
+        double scale = w ? std::hypot(m.a, m.b) : std::hypot(m.c, m.d);
+        if (scale <= 0) break;
+        auto size = static_cast<int32_t>(std::clamp(d * 20 / scale, 0.0, 1e9));
+        if (w) r.xmax = static_cast<int32_t>(std::min<int64_t>(int64_t{r.xmin} + size, INT32_MAX));
+        else r.ymax = static_cast<int32_t>(std::min<int64_t>(int64_t{r.ymin} + size, INT32_MAX));
+        i.field->SetBounds(r);
+        break;
+      }
       Rect local = Bounds(i, Matrix{});
       if (local.xmin == 134217727) break;
       bool w = index == static_cast<int>(DisplayProperty::kWidth);

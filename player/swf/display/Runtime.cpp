@@ -66,6 +66,7 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
   for (ClockedObject* o : clocked_) t.Mark(o);
   t.Mark(hover_);
   t.Mark(focus_);
+  t.Mark(selecting_);
   t.Mark(pressed_);
   t.Mark(drag_.clip);
   if (sound) sound->Trace(t);

@@ -178,6 +178,9 @@ class Runtime : public avm1::Host {
   Instance* AttachMovie(Instance& parent, const std::string& linkage, const std::string& name, int depth,
                         avm1::Object* init);
   Instance* CreateEmpty(Instance& parent, const std::string& name, int depth);
+  // An empty text field with its box's corner at (x, y) and the size given, in twips.
+  Instance* CreateTextField(Instance& parent, const std::string& name, int depth, double x, double y, double width,
+                            double height);
   void RemoveByScript(Instance& clip);
   bool SwapDepths(Instance& clip, int depth);
   Rect Bounds(const Instance& i, const Matrix& m) const;
@@ -305,6 +308,8 @@ class Runtime : public avm1::Host {
   Instance* KeyFocusTarget();
   // The mouse and typing in text fields (FieldEditing.cpp).
   void MouseFocus(double x, double y);
+  void DragSelect(double x, double y);
+  int CaretAt(Instance& field, double x, double y);
   Instance* TextFieldAt(Instance& clip, const Matrix& parentWorld, double x, double y);
   Instance* EditedField();
   void TypeIntoFocusedField(uint32_t codepoint);
@@ -379,6 +384,9 @@ class Runtime : public avm1::Host {
   // moves; while Tab put it there, Enter and Space press it.
   bool focusTakesKeys_ = false;
   bool focusByTab_ = false;
+  // The field whose text the mouse selects while its button is down, and where it began.
+  Instance* selecting_ = nullptr;
+  int selectAnchor_ = 0;
   Instance* pressed_ = nullptr;
   bool mouseDown_ = false;
   double mouseX_ = 0, mouseY_ = 0;

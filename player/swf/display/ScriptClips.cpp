@@ -2,8 +2,12 @@
 // attachMovie, createEmptyMovieClip, removeMovieClip, swapDepths.
 #include <algorithm>
 
+#include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
+#include "player/swf/display/TextBinding.h"
+#include "player/swf/text/Fonts.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
@@ -86,6 +90,27 @@ Instance* Runtime::CreateEmpty(Instance& parent, const std::string& name, int de
   inst->timeline = &EmptyTimeline();
   inst->place.name = name;
   inst->scriptOwned = true;
+  parent.children[depth] = inst;
+  InitInstance(*inst, true);
+  return inst;
+}
+
+Instance* Runtime::CreateTextField(Instance& parent, const std::string& name, int depth, double x, double y,
+                                   double width, double height) {
+  if (parent.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return nullptr;
+  if (parent.children.count(depth)) RemoveAt(parent, depth);
+  Instance* inst = NewInstance(&ScriptTextFieldDef(), &parent, depth);
+  if (!inst) return nullptr;
+  // The field sits at (x, y); its box starts at its own origin.
+  auto twips = [](double v) { return static_cast<int32_t>(std::clamp(v, -2e9, 2e9)); };
+  inst->field = std::make_shared<TextField>(fonts, Rect{0, twips(width), 0, twips(height)});
+  inst->text.clear();
+  inst->place.matrix.tx = twips(x);
+  inst->place.matrix.ty = twips(y);
+  inst->place.name = name;
+  inst->scriptOwned = true;
+  // Each field broadcasts to listeners of its own.
+  inst->Define("_listeners", avm1::Value::Obj(vm_->NewArray()), avm1::kDontEnum);
   parent.children[depth] = inst;
   InitInstance(*inst, true);
   return inst;

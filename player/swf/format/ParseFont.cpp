@@ -174,6 +174,22 @@ void Parser::ParseFontAlignZones(Reader& t) {
   it->second = f;
 }
 
+// The rendering settings of an edit text defined before; those of static text are not
+// kept.
+void Parser::ParseCsmTextSettings(Reader& t) {
+  uint16_t id = t.U16();
+  auto it = m_.dictionary.find(id);
+  if (it == m_.dictionary.end() || it->second->kind != CharKind::kEditText) return;
+  auto e = std::make_shared<EditTextDef>(*static_cast<const EditTextDef*>(it->second.get()));
+  uint8_t bits = t.U8();
+  e->advancedAntiAlias = (bits >> 6) == 1;
+  e->gridFit = static_cast<uint8_t>(std::min((bits >> 3) & 7, 2));
+  e->thickness = t.F32();
+  e->sharpness = t.F32();
+  if (t.Overrun()) return;
+  it->second = e;
+}
+
 void Parser::ParseText(Reader& t, bool v2) {
   auto d = std::make_shared<TextDef>();
   uint16_t id = t.U16();
@@ -242,7 +258,7 @@ void Parser::ParseEditText(Reader& t) {
     e->align = t.U8();
     e->leftMargin = t.U16();
     e->rightMargin = t.U16();
-    e->indent = t.U16();
+    e->indent = t.S16();
     e->leading = t.S16();
   }
   e->variable = t.String();

@@ -201,6 +201,7 @@ void Parser::Tag(TagCode code, Reader& t, Timeline& tl, Frame& frame, int level)
     case TagCode::kDefineText: case TagCode::kDefineText2: ParseText(t, code == TagCode::kDefineText2); break;
     case TagCode::kDefineEditText: ParseEditText(t); break;
     case TagCode::kDefineFontAlignZones: ParseFontAlignZones(t); break;
+    case TagCode::kCsmTextSettings: ParseCsmTextSettings(t); break;
     case TagCode::kDefineVideoStream: ParseVideoStream(t); break;
     case TagCode::kVideoFrame: ParseVideoFrame(t); break;
     case TagCode::kFileAttributes: {

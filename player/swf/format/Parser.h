@@ -64,6 +64,7 @@ class Parser {
   void ParseFontInfo(Reader& t, bool v2);
   void ParseFont2(Reader& t, bool v3);
   void ParseFontAlignZones(Reader& t);
+  void ParseCsmTextSettings(Reader& t);
   void ParseText(Reader& t, bool v2);
   void ParseEditText(Reader& t);
   // Video (ParseVideo.cpp).

@@ -267,10 +267,16 @@ struct EditTextDef : Character {
   Rgba color{0, 0, 0, 255};
   uint16_t maxLength = 0;
   uint8_t align = 0;                   // 0 left, 1 right, 2 centre, 3 justify
-  uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+  uint16_t leftMargin = 0, rightMargin = 0;
+  int16_t indent = 0;                  // a first line may start left of the margin
   int16_t leading = 0;
   std::string variable;
   std::string initialText;
+  // CSMTextSettings: advanced anti-aliasing, grid fitting (0 none, 1 pixel, 2 subpixel),
+  // and the thickness and sharpness that go with it.
+  bool advancedAntiAlias = false;
+  uint8_t gridFit = 1;
+  float thickness = 0, sharpness = 0;
 };
 
 // ------------------------------------------------------------------ the movie

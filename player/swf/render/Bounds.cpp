@@ -4,6 +4,7 @@
 
 #include "player/swf/render/Filters.h"
 #include "player/swf/display/Drawing.h"
+#include "player/swf/text/TextField.h"
 
 namespace lumadex::swf {
 
@@ -74,7 +75,9 @@ DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m,
       out.AddRect(t->bounds, m, pad);
       break;
     }
-    case CharKind::kEditText: out.AddRect(static_cast<const EditTextDef*>(i.def)->bounds, m, pad); break;
+    case CharKind::kEditText:
+      out.AddRect(i.field ? i.field->Bounds() : static_cast<const EditTextDef*>(i.def)->bounds, m, pad);
+      break;
     case CharKind::kSprite:
     case CharKind::kButton:
       if (i.drawing && !i.drawing->Empty()) AddShape(out, *i.drawing->Picture(), m, viewScale, exact);

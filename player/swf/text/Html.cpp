@@ -143,12 +143,14 @@ class Reader {
 
   void Text(std::u16string_view raw) {
     std::u16string s = Decode(raw);
+    if (!o_.keepBlankText && std::all_of(s.begin(), s.end(), IsSpace)) return;
     if (o_.condenseWhite) {
       std::u16string c;
-      bool space = ParagraphEmpty();
+      bool space = o_.keepBlankText && ParagraphEmpty();
       for (char16_t ch : s) {
         if (IsSpace(ch)) {
-          if (!space && !(c.empty() && EndsWithSpace())) c.push_back(u' ');
+          // Older movies condense each piece of text on its own.
+          if (!space && !(c.empty() && o_.keepBlankText && EndsWithSpace())) c.push_back(u' ');
           space = true;
         } else {
           c.push_back(ch);
@@ -158,7 +160,6 @@ class Reader {
       if (!c.empty()) out_.Append(c, cur_);
       return;
     }
-    if (!o_.keepBlankText && std::all_of(s.begin(), s.end(), IsSpace)) return;
     out_.Append(PlainToFieldText(s), cur_);
   }
 
@@ -171,6 +172,9 @@ class Reader {
     static const char* const kKnown[] = {"p", "li", "b", "i", "u", "font", "a", "textformat", "span"};
     if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return t.name == k; })) return;
     if (t.selfClosing) return;
+    // A paragraph inside a paragraph is no paragraph of its own.
+    if (t.name == "p" && std::any_of(open_.begin(), open_.end(), [](const OpenTag& o) { return o.name == "p"; }))
+      return;
     open_.push_back({t.name, cur_});
     Style(t.name);
     if (const auto* cls = t.Attr("class")) {
@@ -225,7 +229,18 @@ class Reader {
     auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const OpenTag& o) { return o.name == t.name; });
     if (it == open_.rend()) return;
     if (t.name == "p" || t.name == "li") Break();
+    // A font closed in a paragraph that has no text yet leaves its format to the
+    // paragraph's break.
+    const bool keepFont = t.name == "font" && ParagraphEmpty() && !out_.Empty();
+    CharFormat font = cur_.chars;
     cur_ = it->before;
+    if (keepFont) {
+      cur_.chars.font = font.font;
+      cur_.chars.size = font.size;
+      cur_.chars.color = font.color;
+      cur_.chars.letterSpacing = font.letterSpacing;
+      cur_.chars.kerning = font.kerning;
+    }
     open_.erase(std::next(it).base(), open_.end());
   }
 
@@ -236,7 +251,9 @@ class Reader {
   };
   bool ParagraphEmpty() const { return out_.Empty() || out_.Text().back() == u'\r'; }
   bool EndsWithSpace() const { return !out_.Empty() && out_.Text().back() == u' '; }
-  void Break() { out_.Append(u"\r", cur_); }
+  void Break() {
+    if (o_.multiline) out_.Append(u"\r", cur_);
+  }
   void Style(const std::string& selector) {
     if (!o_.styles) return;
     if (auto it = o_.styles->find(selector); it != o_.styles->end()) it->second.ApplyTo(cur_);
@@ -265,7 +282,7 @@ class Reader {
       if (digits > 0) cur_.chars.color = c;
     }
     if (const auto* a = t.Attr("letterspacing")) cur_.chars.letterSpacing = Number(*a);
-    if (const auto* a = t.Attr("kerning")) {
+    if (const auto* a = t.Attr("kerning"); a && o_.readKerning) {
       std::string v = Ascii(*a);
       cur_.chars.kerning = v == "true" || Number(*a) != 0;
     }
@@ -394,6 +411,13 @@ void PutParagraph(std::u16string& out, const FormattedText& t, size_t begin, siz
       PutStyled(out, f, std::u16string_view(t.Text()).substr(i, j - i));
       i = j;
     }
+    // A break styled apart from the text before it (a <br> inside <b>) is written as an
+    // empty span of its style.
+    if (end < t.Size()) {
+      const CharFormat& br = t.At(end).chars;
+      const CharFormat& last = t.At(end - 1).chars;
+      if (SameFont(br, last) && !(br == last)) PutStyled(out, br, u"");
+    }
   }
   for (size_t k = 0; k < fonts.size(); ++k) Put(out, "</FONT>");
   Put(out, p.bullet ? "</LI>" : "</P>");
@@ -405,10 +429,7 @@ void PutParagraph(std::u16string& out, const FormattedText& t, size_t begin, siz
 std::u16string PlainToFieldText(std::u16string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') continue;
-    out.push_back(s[i] == u'\n' ? u'\r' : s[i]);
-  }
+  for (char16_t c : s) out.push_back(c == u'\n' ? u'\r' : c);
   return out;
 }
 

@@ -16,10 +16,10 @@ int Px(int32_t twips) { return RoundPixels(twips / 20.0); }
 }  // namespace
 
 TextField::TextField(std::shared_ptr<FontLibrary> fonts, const Rect& bounds)
-    : fonts_(std::move(fonts)), bounds_(bounds) {}
+    : fonts_(std::move(fonts)), bounds_(bounds), setBounds_(bounds) {}
 
 TextField::TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def) : fonts_(std::move(fonts)) {
-  bounds_ = def.bounds;
+  bounds_ = setBounds_ = def.bounds;
   const int version = fonts_ ? fonts_->SwfVersion() : 8;
   CharFormat& c = newFormat_.chars;
   c.size = std::max(1, Px(def.height));
@@ -54,6 +54,10 @@ TextField::TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def)
   border_ = background_ = def.border;
   autoSize_ = def.autoSize ? AutoSize::kLeft : AutoSize::kNone;
   maxChars_ = def.maxLength;
+  advancedAntiAlias_ = def.advancedAntiAlias;
+  gridFit_ = static_cast<GridFit>(std::min<uint8_t>(def.gridFit, 2));
+  thickness_ = def.thickness;
+  sharpness_ = def.sharpness;
   variable_ = MovieTextToUtf8(def.variable, version);
   std::string initial = MovieTextToUtf8(def.initialText, version);
   if (html_) SetHtmlText(initial);
@@ -61,6 +65,7 @@ TextField::TextField(std::shared_ptr<FontLibrary> fonts, const EditTextDef& def)
 }
 
 void TextField::SetBounds(const Rect& r) {
+  setBounds_ = r;
   if (r == bounds_) return;
   bounds_ = r;
   Changed();
@@ -90,6 +95,9 @@ void TextField::SetHtmlText(std::string_view utf8) {
   HtmlOptions o;
   o.condenseWhite = condenseWhite_;
   o.keepBlankText = !fonts_ || fonts_->SwfVersion() >= 8;
+  // Movies before version 7 break lines at paragraphs whether the field has one line or more.
+  o.multiline = multiline_ || (fonts_ && fonts_->SwfVersion() < 7);
+  o.readKerning = !fonts_ || fonts_->SwfVersion() >= 8;
   o.styles = styles_.get();
   ParseHtml(Utf8ToUtf16(utf8), newFormat_, o, text_);
   scroll_ = 1;
@@ -169,8 +177,9 @@ void TextField::Update() {
   layout_ = LayoutText(text_, p, *fonts_);
   if (autoSize_ != AutoSize::kNone) {
     // The box follows the text: its height always, its width when lines do not wrap
-    // (the edge named by autoSize stays put, or the centre).
-    int64_t h = static_cast<int64_t>(layout_.textHeight) + 2 * kTextGutter;
+    // (the edge named by autoSize stays put, or the centre). An empty field shrinks to
+    // its gutters.
+    int64_t h = (text_.Empty() ? 0 : static_cast<int64_t>(layout_.textHeight)) + 2 * kTextGutter;
     bounds_.ymax = static_cast<int32_t>(std::min<int64_t>(bounds_.ymin + h, INT32_MAX));
     if (!wordWrap_) {
       int64_t w = static_cast<int64_t>(layout_.textWidth) + 2 * kTextGutter;

@@ -24,6 +24,7 @@ namespace lumadex::swf {
 class FontLibrary;
 
 enum class AutoSize : uint8_t { kNone, kLeft, kCenter, kRight };
+enum class GridFit : uint8_t { kNone, kPixel, kSubpixel };
 
 class TextField {
  public:
@@ -35,6 +36,8 @@ class TextField {
   // ---- the box, in the field's own coordinates. autoSize moves its edges.
   const Rect& Bounds() { Update(); return bounds_; }
   void SetBounds(const Rect& r);
+  // How far autoSize has moved the box's left edge from where it was set (twips).
+  int32_t AutoSizeShiftX() { Update(); return bounds_.xmin - setBounds_.xmin; }
 
   // ---- settings
   bool WordWrap() const { return wordWrap_; }
@@ -70,6 +73,24 @@ class TextField {
   // The style sheet's styles by selector (HtmlOptions::styles); applied when htmlText is
   // set. Null: none.
   void SetStyles(std::shared_ptr<const std::map<std::string, TextFormat>> styles) { styles_ = std::move(styles); }
+  // The characters typing may enter ("A-Z 0-9", "^abc"); none: any.
+  const std::optional<std::string>& Restrict() const { return restrict_; }
+  void SetRestrict(std::optional<std::string> r) { restrict_ = std::move(r); }
+  bool MouseWheelEnabled() const { return mouseWheelEnabled_; }
+  void SetMouseWheelEnabled(bool v) { mouseWheelEnabled_ = v; }
+  // The place in the tab order a script gave the field; none: the default order.
+  const std::optional<double>& TabIndex() const { return tabIndex_; }
+  void SetTabIndex(std::optional<double> v) { tabIndex_ = v; }
+  // Rendering hints for embedded fonts: advanced anti-aliasing, grid fitting, and the
+  // sharpness and thickness that go with advanced anti-aliasing.
+  bool AdvancedAntiAlias() const { return advancedAntiAlias_; }
+  void SetAdvancedAntiAlias(bool v) { Set(advancedAntiAlias_, v); }
+  GridFit GridFitType() const { return gridFit_; }
+  void SetGridFitType(GridFit g) { Set(gridFit_, g); }
+  double Sharpness() const { return sharpness_; }
+  void SetSharpness(double v) { sharpness_ = v; }
+  double Thickness() const { return thickness_; }
+  void SetThickness(double v) { thickness_ = v; }
 
   // ---- text
   std::string Text() const;
@@ -111,10 +132,6 @@ class TextField {
 
   // ---- editing (TextEditing.cpp), as the user does it in a field with focus. Typed and
   // pasted text goes through restrict and maxChars; each returns whether the text changed.
-  // restrict: the characters that may be typed ("A-Z0-9", "^a-z" excludes, "\\-" is a
-  // dash); none: anything.
-  const std::optional<std::string>& Restrict() const { return restrict_; }
-  void SetRestrict(std::optional<std::string> r) { restrict_ = std::move(r); }
   // What restrict lets through of a typed character: itself, the same letter in the other
   // case when only that is allowed, or 0.
   char32_t Admit(char32_t cp) const;
@@ -158,7 +175,7 @@ class TextField {
   bool InsertAtSelection(std::u16string_view text);
 
   std::shared_ptr<FontLibrary> fonts_;
-  Rect bounds_;
+  Rect bounds_, setBounds_;
   bool wordWrap_ = false, multiline_ = false, password_ = false, html_ = false, embedFonts_ = false;
   bool border_ = false, background_ = false, selectable_ = true, editable_ = false, condenseWhite_ = false;
   uint32_t borderColor_ = 0, backgroundColor_ = 0xffffff;
@@ -166,12 +183,17 @@ class TextField {
   int maxChars_ = 0;
   std::string variable_;
   std::shared_ptr<const std::map<std::string, TextFormat>> styles_;
+  std::optional<std::string> restrict_;
+  bool mouseWheelEnabled_ = true;
+  std::optional<double> tabIndex_;
+  bool advancedAntiAlias_ = false;
+  GridFit gridFit_ = GridFit::kPixel;
+  double sharpness_ = 0, thickness_ = 0;
 
   FormattedText text_;
   Format newFormat_;
   int scroll_ = 1, hscroll_ = 0;
   int selBegin_ = -1, selEnd_ = -1;
-  std::optional<std::string> restrict_;
 
   TextLayout layout_;
   bool dirty_ = true;

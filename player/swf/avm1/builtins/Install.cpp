@@ -12,12 +12,6 @@ void InstallButton(Vm& vm) {
   vm.DefineClass(vm.global(), "Button", Self, nullptr, r.buttonProto);
 }
 
-void InstallTextField(Vm& vm) {
-  Realm& r = vm.realm();
-  r.textFieldProto = NewProto(vm, "TextField");
-  vm.DefineClass(vm.global(), "TextField", Self, nullptr, r.textFieldProto);
-}
-
 void InstallBuiltins(Vm& vm) {
   InstallObject(vm);
   InstallFunction(vm);
