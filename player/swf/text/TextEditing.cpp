@@ -80,7 +80,14 @@ char32_t TextField::Admit(char32_t cp) const {
 
 // Replaces the selection (the caret at the end when there is none) by `text`, cut to what
 // maxChars leaves room for; the caret follows it.
+void TextField::ClampSelection() {
+  const int n = static_cast<int>(text_.Size());
+  if (selBegin_ >= 0) selBegin_ = std::min(selBegin_, n);
+  if (selEnd_ >= 0) selEnd_ = std::min(selEnd_, n);
+}
+
 bool TextField::InsertAtSelection(std::u16string_view text) {
+  ClampSelection();
   const size_t n = text_.Size();
   if (selBegin_ < 0) selBegin_ = selEnd_ = static_cast<int>(n);
   size_t b = static_cast<size_t>(std::min(selBegin_, selEnd_));
@@ -131,8 +138,10 @@ bool TextField::Paste(std::string_view utf8) {
 
 bool TextField::Copy(std::string& out) const {
   if (password_ || selBegin_ < 0 || selBegin_ == selEnd_) return false;
-  size_t b = static_cast<size_t>(std::min(selBegin_, selEnd_));
-  size_t e = static_cast<size_t>(std::max(selBegin_, selEnd_));
+  const size_t n = text_.Size();
+  size_t b = std::min(static_cast<size_t>(std::min(selBegin_, selEnd_)), n);
+  size_t e = std::min(static_cast<size_t>(std::max(selBegin_, selEnd_)), n);
+  if (b == e) return false;
   out = Utf16ToUtf8(std::u16string_view(text_.Text()).substr(b, e - b));
   return true;
 }
@@ -144,6 +153,7 @@ bool TextField::Cut(std::string& out) {
 
 bool TextField::Press(Key k) {
   if (selBegin_ < 0) return false;
+  ClampSelection();
   const int n = static_cast<int>(text_.Size());
   int b = std::min(selBegin_, selEnd_), e = std::max(selBegin_, selEnd_);
   switch (k) {

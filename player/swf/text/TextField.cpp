@@ -115,6 +115,7 @@ void TextField::ReplaceText(size_t begin, size_t end, std::string_view utf8) {
 }
 
 void TextField::ReplaceSel(std::string_view utf8) {
+  ClampSelection();
   if (selBegin_ < 0) {
     size_t at = text_.Size();
     std::u16string s = PlainToFieldText(Utf8ToUtf16(utf8));

@@ -124,7 +124,8 @@ class TextField {
   void SetHScroll(int px);
   int MaxHScroll();
 
-  // ---- selection in UTF-16 units; -1 for both when the field has no focus.
+  // ---- selection in UTF-16 units: a caret at the start until the field gets the focus
+  // (which selects all) or a script or the user moves it; -1 for both once cleared.
   int SelectionBegin() const { return selBegin_; }
   int SelectionEnd() const { return selEnd_; }
   void SetSelection(int begin, int end);
@@ -173,6 +174,8 @@ class TextField {
   void Update();
   void ClampScroll();
   bool InsertAtSelection(std::u16string_view text);
+  // Keeps the selection inside the text after the text changed under it.
+  void ClampSelection();
 
   std::shared_ptr<FontLibrary> fonts_;
   Rect bounds_, setBounds_;
@@ -193,7 +196,7 @@ class TextField {
   FormattedText text_;
   Format newFormat_;
   int scroll_ = 1, hscroll_ = 0;
-  int selBegin_ = -1, selEnd_ = -1;
+  int selBegin_ = 0, selEnd_ = 0;
 
   TextLayout layout_;
   bool dirty_ = true;

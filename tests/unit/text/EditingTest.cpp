@@ -110,6 +110,23 @@ TEST_F(Editing, CopyAndCutTakeTheSelectionButNotFromAPasswordField) {
   }
 }
 
+TEST_F(Editing, TheSelectionStartsAtTheStartAndStaysInsideTheText) {
+  auto f = TestField(lib, 400, 100);
+  f->SetText("abcd");
+  f->ReplaceSel("|");
+  EXPECT_EQ(f->Text(), "|abcd") << "a field never focused has its caret at the start";
+  f->SetSelection(3, 5);
+  f->SetText("ab");
+  f->ReplaceSel("x");
+  EXPECT_EQ(f->Text(), "abx") << "a selection past a shortened text ends at its end";
+  f->SetEditable(true);
+  f->SetSelection(1, 9);
+  f->SetText("");
+  EXPECT_FALSE(f->Press(TextField::Key::kBackspace));
+  std::string clip;
+  EXPECT_FALSE(f->Copy(clip));
+}
+
 TEST_F(Editing, ACaretGoesToTheGapNearestTheClick) {
   auto f = InputField();
   f->SetMultiline(true);
