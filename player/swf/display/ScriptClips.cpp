@@ -2,7 +2,6 @@
 // attachMovie, createEmptyMovieClip, removeMovieClip, swapDepths.
 #include <algorithm>
 
-#include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/display/Drawing.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/display/TextBinding.h"
@@ -109,8 +108,6 @@ Instance* Runtime::CreateTextField(Instance& parent, const std::string& name, in
   inst->place.matrix.ty = twips(y);
   inst->place.name = name;
   inst->scriptOwned = true;
-  // Each field broadcasts to listeners of its own.
-  inst->Define("_listeners", avm1::Value::Obj(vm_->NewArray()), avm1::kDontEnum);
   parent.children[depth] = inst;
   InitInstance(*inst, true);
   return inst;

@@ -1,5 +1,6 @@
 #include "player/swf/display/TextBinding.h"
 
+#include "player/swf/avm1/ArrayObject.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/text/Encoding.h"
 #include "player/swf/text/Fonts.h"
@@ -37,6 +38,8 @@ void InitTextField(Runtime& rt, Instance& field) {
   if (!rt.fonts) rt.fonts = std::make_shared<FontLibrary>(rt.movieShared(), nullptr);
   field.field = std::make_shared<TextField>(rt.fonts, *e);
   field.text = e->initialText;
+  // Each field broadcasts its events (onChanged, onScroller) to listeners of its own.
+  field.Define("_listeners", avm1::Value::Obj(rt.vm().NewArray()), avm1::kDontEnum);
 }
 
 void BindTextFields(Runtime& rt, Instance& clip) {

@@ -124,7 +124,7 @@ Value GetVariable(Vm& vm, Instance&, TextField& f) { return f.Variable().empty()
 void SetVariable(Vm& vm, Instance& i, TextField& f, const Value& v) {
   f.SetVariable(v.IsUndefined() || v.IsNull() ? std::string() : vm.ToString(v));
   i.text.clear();
-  BindTextFields(*Runtime::Of(vm), *i.parent);
+  if (i.parent) BindTextFields(*Runtime::Of(vm), *i.parent);
 }
 
 Value GetTabIndex(Vm&, Instance&, TextField& f) { return f.TabIndex() ? Value::Number(*f.TabIndex()) : Value(); }
@@ -135,8 +135,10 @@ void SetTabIndex(Vm& vm, Instance&, TextField& f, const Value& v) {
 
 Value GetStyleSheet(Vm&, Instance& i, TextField&) { return i.styleSheet ? Value::Obj(i.styleSheet) : Value(); }
 void SetStyleSheet(Vm& vm, Instance& i, TextField& f, const Value& v) {
-  i.styleSheet = StyleSheetStyles(vm, v.AsObject()) ? v.AsObject() : nullptr;
-  f.SetStyles(i.styleSheet ? StyleSheetStyles(vm, i.styleSheet) : nullptr);
+  // Anything but a style sheet takes the field's style sheet away.
+  auto styles = StyleSheetStyles(vm, v.AsObject());
+  i.styleSheet = styles ? v.AsObject() : nullptr;
+  f.SetStyles(std::move(styles));
 }
 
 // ---- scrolling
