@@ -125,7 +125,8 @@ class Player {
 
   // ---- keyboard input. Key codes are Flash's (Key.getCode: the Windows virtual-key
   // codes); TextInput gives one typed character, TextControl an editing command by name
-  // ("Backspace", "SelectAll", "Paste", ...), SetClipboardText what a paste inserts.
+  // ("Backspace", "SelectAll", "Paste", ...) for the focused text field, SetClipboardText
+  // what a paste inserts ("Copy" and "Cut" replace it with the selection).
   void KeyDown(int keyCode);
   void KeyUp(int keyCode);
   void TextInput(uint32_t codepoint);

@@ -97,7 +97,12 @@ bool ParseInputEvents(const std::string& text, std::vector<InputEvent>& out, std
       ev.x = (*p)[0].get<double>();
       ev.y = (*p)[1].get<double>();
     }
-    if (auto k = e.find("key"); k != e.end() && k->is_string()) ev.keyCode = KeyCodeForName(k->get<std::string>());
+    if (auto k = e.find("key"); k != e.end()) {
+      // A key by name ("Tab"), or a character key as {"Char": "a"}.
+      if (k->is_string()) ev.keyCode = KeyCodeForName(k->get<std::string>());
+      else if (auto c = k->find("Char"); k->is_object() && c != k->end() && c->is_string())
+        ev.keyCode = KeyCodeForName(c->get<std::string>());
+    }
     if (auto c = e.find("codepoint"); c != e.end()) {
       if (c->is_string()) ev.codepoint = FirstCodepoint(c->get<std::string>());
       else if (c->is_number_unsigned()) ev.codepoint = c->get<uint32_t>();

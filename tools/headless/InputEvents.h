@@ -4,7 +4,8 @@
 // player after one frame has run; each Wait ends that frame's batch.
 //
 //   [{"type": "MouseMove", "pos": [20, 30]}, {"type": "MouseDown", "pos": [20, 30], "btn": "Left"},
-//    {"type": "Wait"}, {"type": "KeyDown", "key": "Tab"}, {"type": "TextInput", "codepoint": "a"}]
+//    {"type": "Wait"}, {"type": "KeyDown", "key": "Tab"}, {"type": "KeyDown", "key": {"Char": "a"}},
+//    {"type": "TextInput", "codepoint": "a"}]
 #include <cstdint>
 #include <string>
 #include <vector>

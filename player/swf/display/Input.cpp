@@ -264,12 +264,13 @@ void Runtime::UpdateDrag() {
   c.transformedByScript = true;
 }
 
-void Runtime::KeyPressAllLevels(int code) {
+bool Runtime::KeyPressAllLevels(int code) {
   // (A button's script may load or unload levels meanwhile.)
   std::vector<Instance*> levels;
   for (auto& [n, level] : levels_) levels.push_back(level);
   for (Instance* level : levels)
-    if (!level->removed) KeyPressButtons(*level, code);
+    if (!level->removed && KeyPressButtons(*level, code)) return true;
+  return false;
 }
 
 void Runtime::MouseMove(double x, double y) {
@@ -277,13 +278,17 @@ void Runtime::MouseMove(double x, double y) {
   bool moved = x != mouseX_ || y != mouseY_;
   mouseX_ = x;
   mouseY_ = y;
+  // Once the mouse moves, keys no longer go to the focused button or clip.
+  focusTakesKeys_ = false;
   UpdateDrag();
+  DragSelect(x, y);
   // Higher levels lie over lower ones.
   Instance* hit = nullptr;
   for (auto it = levels_.rbegin(); it != levels_.rend() && !hit; ++it)
     hit = FindMouseTarget(*it->second, it->second->place.matrix, x, y);
   if (hover_ && hover_->removed) hover_ = nullptr;
-  if (hit != hover_) {
+  // (A move to where the mouse already is leaves the highlight where the focus put it.)
+  if (moved && hit != hover_) {
     if (hover_) {
       if (mouseDown_ && pressed_ == hover_) {
         if (hover_->CharacterKind() == CharKind::kButton) SetButtonState(*hover_, 1);
@@ -310,26 +315,33 @@ void Runtime::MouseMove(double x, double y) {
     }
     hover_ = hit;
   }
-  if (moved) {
-    BroadcastClipEvent(kEventMouseMove, "onMouseMove");
-    Broadcast("Mouse", "onMouseMove");
-  }
+  BroadcastClipEvent(kEventMouseMove, "onMouseMove");
+  Broadcast("Mouse", "onMouseMove");
   RunQueue();
 }
 
 void Runtime::MouseButton(double x, double y, bool down) {
   RefreshBudget();
   if (x != mouseX_ || y != mouseY_) MouseMove(x, y);
+  // The left button counts as key 1 for Key.isDown and Key.isToggled.
+  if (down != keysDown_[1]) {
+    keysDown_[1] = down;
+    if (down) keysToggled_[1] = !keysToggled_[1];
+  }
   if (down && !mouseDown_) {
     mouseDown_ = true;
+    MouseFocus(x, y);
     pressed_ = hover_;
+    // Every clip hears the button go down before what it went down on is pressed.
+    BroadcastClipEvent(kEventMouseDown, "onMouseDown");
+    Broadcast("Mouse", "onMouseDown");
     if (pressed_) {
       if (pressed_->CharacterKind() == CharKind::kButton) SetButtonState(*pressed_, 2);
       ButtonEvent(*pressed_, kCondPress, "onPress", kEventPress);
     }
-    BroadcastClipEvent(kEventMouseDown, "onMouseDown");
-    Broadcast("Mouse", "onMouseDown");
   } else if (!down && mouseDown_) {
+    DragSelect(x, y);
+    selecting_ = nullptr;
     mouseDown_ = false;
     Instance* p = pressed_;
     pressed_ = nullptr;
@@ -349,19 +361,26 @@ void Runtime::MouseButton(double x, double y, bool down) {
   RunQueue();
 }
 
-void Runtime::KeyPressButtons(Instance& clip, int code) {
+bool Runtime::KeyPressButtons(Instance& clip, int code) {
   for (auto& [d, c] : clip.children) {
     if (c->removed) continue;
     if (c->CharacterKind() == CharKind::kButton) {
       auto* b = static_cast<const ButtonDef*>(c->def);
+      bool handled = false;
       for (const auto& a : b->actions) {
         int key = (a.conditions >> 1) & 0x7F;
-        if (key && key == code) QueueActions(clip.IsTimeline() ? &clip : root_, a.actions);
+        if (key && key == code) {
+          QueueActions(clip.IsTimeline() ? &clip : root_, a.actions);
+          handled = true;
+        }
       }
+      // The first button that handles the key takes it.
+      if (handled) return true;
     } else if (!c->children.empty()) {
-      KeyPressButtons(*c, code);
+      if (KeyPressButtons(*c, code)) return true;
     }
   }
+  return false;
 }
 
 void Runtime::Key(int code, bool down) {
@@ -372,11 +391,16 @@ void Runtime::Key(int code, bool down) {
   if (down && !wasDown) keysToggled_[code] = !keysToggled_[code];
   lastKey_ = code;
   lastAscii_ = AsciiFor(code, keysDown_[16]);
+  // The focused button or clip hears the key first.
+  Instance* focused = KeyFocusTarget();
+  if (focused) QueueMethod(focused, down ? "onKeyDown" : "onKeyUp");
   BroadcastClipEvent(down ? kEventKeyDown : kEventKeyUp, nullptr);
   Broadcast("Key", down ? "onKeyDown" : "onKeyUp");
+  bool handled = false;
   if (down && !wasDown) {
-    // Button key-press conditions use Flash's key numbers for the special keys.
-    int buttonKey = code;
+    // Button key-press conditions use Flash's key numbers for the special keys; keys that
+    // type a character trigger theirs by the character typed (TextInput).
+    int buttonKey = 0;
     switch (code) {
       case 37: buttonKey = 1; break;   // left
       case 39: buttonKey = 2; break;   // right
@@ -392,9 +416,19 @@ void Runtime::Key(int code, bool down) {
       case 34: buttonKey = 17; break;  // page down
       case 9: buttonKey = 18; break;   // tab
       case 27: buttonKey = 19; break;  // escape
-      default: buttonKey = static_cast<int>(lastAscii_); break;
+      default: break;
     }
-    if (buttonKey) KeyPressAllLevels(buttonKey);
+    if (buttonKey) handled = KeyPressAllLevels(buttonKey);
+  }
+  // A key a button's key-press handler took does nothing else.
+  if (down && !handled) {
+    if (code == 9) {
+      MoveFocusByTab(keysDown_[16]);
+    } else if ((code == 13 || code == 32) && focused && FocusRectShown(*focused)) {
+      // Enter and Space press and release the highlighted button or clip.
+      ButtonEvent(*focused, kCondPress, "onPress", kEventPress);
+      ButtonEvent(*focused, kCondRelease, "onRelease", kEventRelease);
+    }
   }
   RunQueue();
 }
@@ -403,10 +437,9 @@ void Runtime::TextInput(uint32_t codepoint) {
   RefreshBudget();
   lastAscii_ = codepoint;
   if (codepoint >= 32 && codepoint < 127) KeyPressAllLevels(static_cast<int>(codepoint));
+  TypeIntoFocusedField(codepoint);
   RunQueue();
 }
-
-void Runtime::TextControl(const std::string&, const std::string&) {}
 
 void Runtime::StartDrag(Instance& clip, bool lockCenter, const Rect* constraint) {
   drag_ = Drag{};

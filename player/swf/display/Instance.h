@@ -105,6 +105,9 @@ class Instance : public avm1::Object {
   bool transformedByScript = false;     // the timeline no longer moves or tints it
   bool loaded = false;                  // its load event ran
   bool enabled = true;
+  // tabIndex of a clip or button, once a script set it.
+  bool hasTabIndex = false;
+  double tabIndex = 0;
   int level = -1;                       // a root's level number
   bool lockRoot = false;                // _lockroot: _root inside it means the clip
   // Scale and rotation as scripts set them (kept apart from the matrix so that values

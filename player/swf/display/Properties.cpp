@@ -298,7 +298,9 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kDropTarget: return vm_->Str(i.dropTarget);
     case DisplayProperty::kUrl: return vm_->Str(UrlOf(&i));
     case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
-    case DisplayProperty::kFocusRect: return focusRect;
+    case DisplayProperty::kFocusRect:
+      // SWF 5 scripts see it as a number.
+      return vm_->Version() <= 5 ? Value::Number(focusRect ? 1 : 0) : Value::Bool(focusRect);
     case DisplayProperty::kSoundBufTime: return Value::Number(soundBufTime);
     case DisplayProperty::kQuality: return vm_->Str(qualityName);
     case DisplayProperty::kXMouse:
@@ -394,7 +396,13 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
     case DisplayProperty::kName: i.place.name = vm_->ToString(v); break;
     case DisplayProperty::kHighQuality: quality = vm_->ToNumber(v) != 0; break;
     case DisplayProperty::kQuality: qualityName = vm_->ToString(v); break;
-    case DisplayProperty::kFocusRect: focusRect = v; break;
+    case DisplayProperty::kFocusRect:
+      // Any number but 0 turns it on, an object off; undefined, null and what is not a
+      // number leave it.
+      if (v.IsObject()) focusRect = false;
+      else if (!v.IsUndefined() && !v.IsNull())
+        if (double n = vm_->ToNumber(v); !std::isnan(n)) focusRect = n != 0;
+      break;
     case DisplayProperty::kSoundBufTime:
       if (ValidNumber(d = vm_->ToNumber(v))) soundBufTime = d;
       break;

@@ -65,9 +65,10 @@ void Runtime::TraceRoots(avm1::Tracer& t) {
   for (auto& [k, so] : sharedObjects) t.Mark(so);
   for (ClockedObject* o : clocked_) t.Mark(o);
   t.Mark(hover_);
+  t.Mark(focus_);
+  t.Mark(selecting_);
   t.Mark(pressed_);
   t.Mark(drag_.clip);
-  focusRect.Trace(t);
   if (sound) sound->Trace(t);
 }
 

@@ -134,7 +134,10 @@ class Runtime : public avm1::Host {
   void MouseButton(double x, double y, bool down);
   void Key(int code, bool down);
   void TextInput(uint32_t codepoint);
-  void TextControl(const std::string& command, const std::string& clipboard);
+  // An editing command for the focused field ("SelectAll", "Copy", "Cut", "Paste",
+  // "Backspace", "Delete", "Enter", "MoveLeft", "MoveRight", ...); copy and cut put the
+  // text into `clipboard`, paste takes it from there.
+  void TextControl(const std::string& command, std::string& clipboard);
   bool KeyIsDown(int code) const { return code > 0 && code < 256 && keysDown_[code]; }
   bool KeyIsToggled(int code) const { return code > 0 && code < 256 && keysToggled_[code]; }
   bool cursorHidden = false;             // Mouse.hide(); the host decides what it shows
@@ -142,6 +145,18 @@ class Runtime : public avm1::Host {
   uint32_t LastKeyAscii() const { return lastAscii_; }
   double MouseX() const { return mouseX_; }
   double MouseY() const { return mouseY_; }
+
+  // ---- keyboard focus (Focus.cpp). The focused button, clip or text field; null: none.
+  Instance* FocusedObject();
+  // Whether Selection.setFocus may give `i` the focus: a text field or button, a clip
+  // with focusEnabled or tabEnabled set or with button handlers.
+  bool CanTakeFocus(Instance& i);
+  // Selection.setFocus: moves the focus now, calling onKillFocus, onSetFocus and the
+  // Selection listeners before returning; a button or clip that gets it is rolled over.
+  void SetFocusByScript(Instance* target);
+  // Whether Selection's indices describe the focused field's selection (once a script,
+  // the mouse or typing placed it).
+  bool selectionShown = false;
 
   // Runs every queued script (frame actions, button and clip events), then brings text
   // fields bound to variables up to date.
@@ -224,7 +239,9 @@ class Runtime : public avm1::Host {
   // later played first or asked for bounds (the far values of an empty clip then read
   // 6710886.4 instead of 6710886.35); it never changes back.
   bool boundsInSingles = false;
-  avm1::Value focusRect;
+  // _focusrect: whether the focused button or clip shows the yellow highlight (and takes
+  // Enter and Space as a press).
+  bool focusRect = true;
   double soundBufTime = 5;
   // The movie's sounds (frame, stream and button sounds, the Sound class); null: silent.
   MovieSound* sound = nullptr;
@@ -289,8 +306,28 @@ class Runtime : public avm1::Host {
   void SetButtonState(Instance& button, int state);
   void BroadcastClipEvent(uint32_t event, const char* method);
   void Broadcast(const char* object, const char* method, std::vector<avm1::Value> args = {});
-  void KeyPressButtons(Instance& clip, int code);
-  void KeyPressAllLevels(int code);
+  bool KeyPressButtons(Instance& clip, int code);
+  // True when a button's key-press handler took the key.
+  bool KeyPressAllLevels(int code);
+  // Focus (Focus.cpp). `now`: the handlers run before this returns (a script asked);
+  // otherwise they are queued after the events already waiting.
+  void ChangeFocus(Instance* to, bool now);
+  void RollFocusHighlight(Instance* to);
+  bool IsTabStop(Instance& i);
+  void CollectTabStops(Instance& clip, std::vector<Instance*>& out);
+  Instance* NextTabStop(bool backwards);
+  void MoveFocusByTab(bool backwards);
+  bool FocusRectShown(Instance& i);
+  bool ActsAsButton(Instance& i);
+  Instance* KeyFocusTarget();
+  // The mouse and typing in text fields (FieldEditing.cpp).
+  void MouseFocus(double x, double y);
+  void DragSelect(double x, double y);
+  int CaretAt(Instance& field, double x, double y);
+  Instance* TextFieldAt(Instance& clip, const Matrix& parentWorld, double x, double y);
+  Instance* EditedField();
+  void TypeIntoFocusedField(uint32_t codepoint);
+  void FieldChanged(Instance& field);
   void UpdateDrag();
   // The clip the dragged clip lies over at (x, y) on the stage: what is under the point,
   // below the dragged clip (a shape counts as its clip); null over nothing but a root.
@@ -363,6 +400,14 @@ class Runtime : public avm1::Host {
 
   // Mouse, keys, dragging.
   Instance* hover_ = nullptr;
+  Instance* focus_ = nullptr;
+  // Keys go to the focused button or clip from the time it gets the focus until the mouse
+  // moves; while Tab put it there, Enter and Space press it.
+  bool focusTakesKeys_ = false;
+  bool focusByTab_ = false;
+  // The field whose text the mouse selects while its button is down, and where it began.
+  Instance* selecting_ = nullptr;
+  int selectAnchor_ = 0;
   Instance* pressed_ = nullptr;
   bool mouseDown_ = false;
   double mouseX_ = 0, mouseY_ = 0;

@@ -115,6 +115,7 @@ void TextField::ReplaceText(size_t begin, size_t end, std::string_view utf8) {
 }
 
 void TextField::ReplaceSel(std::string_view utf8) {
+  ClampSelection();
   if (selBegin_ < 0) {
     size_t at = text_.Size();
     std::u16string s = PlainToFieldText(Utf8ToUtf16(utf8));
@@ -159,59 +160,6 @@ void TextField::SetSelection(int begin, int end) {
   if (b == selBegin_ && e == selEnd_) return;
   selBegin_ = b;
   selEnd_ = e;
-  ++revision_;
-}
-
-// ------------------------------------------------------------------ typed input
-
-void TextField::Type(char32_t cp) {
-  if (!editable_ || cp == 0 || (cp < 0x20 && cp != U'\t')) return;
-  if (selBegin_ < 0) selBegin_ = selEnd_ = static_cast<int>(text_.Size());
-  size_t b = static_cast<size_t>(std::min(selBegin_, selEnd_));
-  size_t e = static_cast<size_t>(std::max(selBegin_, selEnd_));
-  if (maxChars_ > 0 && text_.Size() - (e - b) >= static_cast<size_t>(maxChars_)) return;
-  std::u16string s;
-  if (cp >= 0x10000) {
-    s.push_back(static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10)));
-    s.push_back(static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff)));
-  } else {
-    s.push_back(static_cast<char16_t>(cp));
-  }
-  Format f = b > 0 ? text_.At(b - 1) : newFormat_;
-  text_.Replace(b, e, s, f);
-  selBegin_ = selEnd_ = static_cast<int>(b + s.size());
-  Changed();
-}
-
-void TextField::Press(Key k) {
-  if (selBegin_ < 0) return;
-  const int n = static_cast<int>(text_.Size());
-  int b = std::min(selBegin_, selEnd_), e = std::max(selBegin_, selEnd_);
-  switch (k) {
-    case Key::kLeft: selBegin_ = selEnd_ = b == e ? std::max(0, b - 1) : b; break;
-    case Key::kRight: selBegin_ = selEnd_ = b == e ? std::min(n, e + 1) : e; break;
-    case Key::kHome: selBegin_ = selEnd_ = 0; break;
-    case Key::kEnd: selBegin_ = selEnd_ = n; break;
-    case Key::kBackspace:
-    case Key::kDelete:
-      if (!editable_) return;
-      if (b == e) {
-        if (k == Key::kBackspace) b = std::max(0, b - 1);
-        else e = std::min(n, e + 1);
-      }
-      if (b == e) return;
-      text_.Replace(static_cast<size_t>(b), static_cast<size_t>(e), u"", newFormat_);
-      selBegin_ = selEnd_ = b;
-      Changed();
-      return;
-    case Key::kEnter:
-      if (!editable_ || !multiline_) return;
-      if (maxChars_ > 0 && text_.Size() - static_cast<size_t>(e - b) >= static_cast<size_t>(maxChars_)) return;
-      text_.Replace(static_cast<size_t>(b), static_cast<size_t>(e), u"\r", b > 0 ? text_.At(b - 1) : newFormat_);
-      selBegin_ = selEnd_ = b + 1;
-      Changed();
-      return;
-  }
   ++revision_;
 }
 

@@ -124,16 +124,31 @@ class TextField {
   void SetHScroll(int px);
   int MaxHScroll();
 
-  // ---- selection in UTF-16 units; -1 for both when the field has no focus.
+  // ---- selection in UTF-16 units: a caret at the start until the field gets the focus
+  // (which selects all) or a script or the user moves it; -1 for both once cleared.
   int SelectionBegin() const { return selBegin_; }
   int SelectionEnd() const { return selEnd_; }
   void SetSelection(int begin, int end);
   void ClearSelection() { selBegin_ = selEnd_ = -1; }
 
-  // ---- typed input (an input field with focus): a character at the caret, or a key.
+  // ---- editing (TextEditing.cpp), as the user does it in a field with focus. Typed and
+  // pasted text goes through restrict and maxChars; each returns whether the text changed.
+  // What restrict lets through of a typed character: itself, the same letter in the other
+  // case when only that is allowed, or 0.
+  char32_t Admit(char32_t cp) const;
   enum class Key : uint8_t { kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kEnter };
-  void Type(char32_t cp);
-  void Press(Key k);
+  bool Type(char32_t cp);
+  bool Press(Key k);
+  // Replaces the selection by `utf8` as if typed, character by character (line breaks
+  // only in a multiline field); an empty paste changes nothing.
+  bool Paste(std::string_view utf8);
+  // The selected text, which copy and cut take; a password field gives none (false).
+  bool Copy(std::string& out) const;
+  bool Cut(std::string& out);
+  void SelectAll() { SetSelection(0, static_cast<int>(Length())); }
+  // The caret position nearest to a point in the field's coordinates (twips): on the line
+  // under the point, at the gap between characters nearest to it.
+  int CaretIndexAt(int32_t x, int32_t y);
 
   // ---- measures and drawing
   const TextLayout& Layout();
@@ -158,6 +173,9 @@ class TextField {
   }
   void Update();
   void ClampScroll();
+  bool InsertAtSelection(std::u16string_view text);
+  // Keeps the selection inside the text after the text changed under it.
+  void ClampSelection();
 
   std::shared_ptr<FontLibrary> fonts_;
   Rect bounds_, setBounds_;
@@ -178,7 +196,7 @@ class TextField {
   FormattedText text_;
   Format newFormat_;
   int scroll_ = 1, hscroll_ = 0;
-  int selBegin_ = -1, selEnd_ = -1;
+  int selBegin_ = 0, selEnd_ = 0;
 
   TextLayout layout_;
   bool dirty_ = true;

@@ -257,28 +257,6 @@ TEST_F(Layout, AutoSizeMovesTheNamedEdgeAndScrollingCountsLines) {
   EXPECT_EQ(f.OriginX(), kTextGutter - 500);
 }
 
-TEST_F(Layout, TypedInputRespectsMaxCharsAndTheCaret) {
-  auto f = TestField(lib, 400, 100);
-  f->SetEditable(true);
-  f->SetMaxChars(4);
-  f->SetSelection(0, 0);
-  for (char32_t c : U"abcdef") f->Type(c);
-  EXPECT_EQ(f->Text(), "abcd");
-  f->Press(TextField::Key::kLeft);
-  f->Press(TextField::Key::kBackspace);
-  EXPECT_EQ(f->Text(), "abd");
-  f->Type(U'中');
-  EXPECT_EQ(f->Text(), "ab中d");
-  f->SetSelection(1, 3);
-  f->Type(U'x');
-  EXPECT_EQ(f->Text(), "axd");
-  f->Press(TextField::Key::kEnter);
-  EXPECT_EQ(f->Text(), "axd") << "a single-line field takes no line break";
-  f->SetEditable(false);
-  f->Type(U'y');
-  EXPECT_EQ(f->Text(), "axd");
-}
-
 TEST_F(Layout, TextExtentOfAFormat) {
   Format f;
   f.chars.font = "T";

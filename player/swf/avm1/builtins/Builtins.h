@@ -35,6 +35,8 @@ void InstallGeom(Vm& vm);              // flash.geom: Point, Rectangle, ColorTra
 void InstallBitmapData(Vm& vm);        // flash.display.BitmapData, MovieClip.attachBitmap
 void InstallFilters(Vm& vm);           // flash.filters, MovieClip.filters
 void InstallButton(Vm& vm);
+void InstallSelection(Vm& vm);
+void InstallFocusProperties(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallKey(Vm& vm);
 void InstallMouse(Vm& vm);

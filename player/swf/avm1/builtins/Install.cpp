@@ -37,6 +37,8 @@ void InstallBuiltins(Vm& vm) {
   InstallKey(vm);
   InstallMouse(vm);
   InstallStage(vm);
+  InstallSelection(vm);
+  InstallFocusProperties(vm);
   InstallSystem(vm);
   InstallTextSnapshot(vm);
   InstallNativeTable(vm);

@@ -130,7 +130,7 @@ void SetVariable(Vm& vm, Instance& i, TextField& f, const Value& v) {
 Value GetTabIndex(Vm&, Instance&, TextField& f) { return f.TabIndex() ? Value::Number(*f.TabIndex()) : Value(); }
 void SetTabIndex(Vm& vm, Instance&, TextField& f, const Value& v) {
   if (v.IsUndefined()) f.SetTabIndex(std::nullopt);
-  else f.SetTabIndex(vm.ToInt32(v));
+  else f.SetTabIndex(Vm::ToUint32(vm.ToNumber(v)));  // a field keeps it unsigned
 }
 
 Value GetStyleSheet(Vm&, Instance& i, TextField&) { return i.styleSheet ? Value::Obj(i.styleSheet) : Value(); }
