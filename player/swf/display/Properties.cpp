@@ -200,6 +200,8 @@ void Instance::ComputedKeys(avm1::Vm&, std::vector<std::string>& keys) {
 void Instance::Trace(avm1::Tracer& t) {
   avm1::Object::Trace(t);
   t.Mark(parent);
+  t.Mark(masker);
+  t.Mark(maskee);
   for (const auto& [d, c] : children) t.Mark(c);
 }
 

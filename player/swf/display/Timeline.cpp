@@ -169,6 +169,10 @@ void Runtime::Detach(Instance& inst) {
     if (hover_ == i) hover_ = nullptr;
     if (pressed_ == i) pressed_ = nullptr;
     if (drag_.clip == i) drag_.clip = nullptr;
+    // A mask and the object it masks part when either goes.
+    if (i->masker) i->masker->maskee = nullptr;
+    if (i->maskee) i->maskee->masker = nullptr;
+    i->masker = i->maskee = nullptr;
     for (auto& [d, c] : i->children) stack.push_back(c);
   }
 }
