@@ -95,6 +95,10 @@ void Runtime::InitInstance(Instance& clip, bool runFirstFrame) {
       auto it = registeredClasses.find(base::LowerAscii(name->second));
       if (it != registeredClasses.end()) ctor = it->second;
     }
+    // A class registered under another name the same symbol is exported as counts too:
+    // the class belongs to the symbol, whichever name attached it.
+    for (auto it = registeredClasses.begin(); !ctor && it != registeredClasses.end(); ++it)
+      if (clip.def->id && clip.movie->ExportedId(it->first) == clip.def->id) ctor = it->second;
   }
   FireClipEvent(clip, kEventInitialize, nullptr);
   if (ctor) {

@@ -121,7 +121,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.quality = QualityFromName(rt.qualityName);
   layerDepth_ = 0;
   // Levels stack up by number.
-  for (const auto& [n, level] : rt.Levels()) DrawList(c, *level, view, CxForm{});
+  for (const auto& [n, level] : rt.Levels()) DrawInstance(c, *level, view, CxForm{});
   layers_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }

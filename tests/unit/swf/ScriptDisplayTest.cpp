@@ -1,13 +1,17 @@
-// Masks set by scripts (MovieClip.setMask): the mask cuts the clip it masks from where the
-// mask stands, is not drawn itself, and lets go when it is replaced, taken away or either
-// clip leaves; hit tests see only what the mask leaves of the clip.
+// What scripts do to the display as it is drawn. Masks set by scripts (MovieClip.setMask):
+// the mask cuts the clip it masks from where the mask stands, is not drawn itself, and
+// lets go when it is replaced, taken away or either clip leaves; hit tests see only what
+// the mask leaves of the clip. The root's own placement and colour apply to everything
+// in it. A class registered for a symbol comes with it under any name it is exported as.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "player/swf/Player.h"
 #include "player/swf/render/Renderer.h"
 #include "tests/unit/swf/ScriptHost.h"
 
@@ -50,7 +54,7 @@ struct Stage {
   }
 };
 
-TEST(SwfScriptMask, TheMaskCutsTheClipFromWhereItStandsAndLetsGo) {
+TEST(SwfScriptDisplay, TheMaskCutsTheClipFromWhereItStandsAndLetsGo) {
   // The content: red over the whole stage. The mask: a green square 20..40 held by a
   // child clip, so that moving either the mask or its child moves the cut.
   Stage s;
@@ -106,7 +110,7 @@ TEST(SwfScriptMask, TheMaskCutsTheClipFromWhereItStandsAndLetsGo) {
   }
 }
 
-TEST(SwfScriptMask, MasksCutLayersAndClipLayersAndHitTests) {
+TEST(SwfScriptDisplay, MasksCutLayersAndClipLayersAndHitTests) {
   Stage s;
   Value content = s.Square(s.root, "content", 1, 0, 0, 100, 0xFF0000);
   Value mask = s.Square(s.root, "mask", 2, 20, 20, 20, 0x00FF00);
@@ -142,6 +146,65 @@ TEST(SwfScriptMask, MasksCutLayersAndClipLayersAndHitTests) {
   s.h.Call(layer, "setMask", {mask});
   EXPECT_EQ(s.Look({{10, 10}, {75, 75}}), "GG");
   (void)above;
+}
+
+TEST(SwfScriptDisplay, TheRootsOwnPlacementAndColourApplyToEverything) {
+  Stage s;
+  s.Square(s.root, "square", 1, 20, 20, 20, 0xFF0000);
+  const std::vector<std::pair<int, int>> pts = {{30, 30}, {60, 30}};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* look;
+  } steps[] = {
+      {"placed as drawn", [] {}, "R."},
+      {"_root._x moves everything", [&] { s.h.Set(s.root, "_x", N(30)); }, ".R"},
+      {"a Color on _root tints everything",
+       [&] { s.h.Call(s.h.New("Color", {s.root}), "setRGB", {N(0x0000FF)}); }, ".B"},
+      {"a Color with an empty path tints nothing",
+       [&] { s.h.Call(s.h.New("Color", {s.h.Str("")}), "setRGB", {N(0x00FF00)}); }, ".B"},
+      {"_root._visible hides everything", [&] { s.h.Set(s.root, "_visible", Value::Bool(false)); }, ".."},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    EXPECT_EQ(s.Look(pts), st.look);
+  }
+}
+
+TEST(SwfScriptDisplay, ARegisteredClassComesWithItsSymbolUnderAnyExportedName) {
+  // One sprite exported as "A" and as "B"; the class is registered for "B", the clip is
+  // attached as "A".
+  swfwriter::MovieWriter w(8, 100, 100, 12);
+  const uint16_t sprite = w.BeginSprite();
+  w.ShowFrame();
+  w.EndSprite();
+  std::vector<uint8_t> exports = {2, 0};
+  for (const char* name : {"A", "B"}) {
+    exports.push_back(static_cast<uint8_t>(sprite));
+    exports.push_back(static_cast<uint8_t>(sprite >> 8));
+    exports.insert(exports.end(), name, name + 2);
+  }
+  w.Tag(56, exports);  // ExportAssets
+  swfwriter::ActionWriter made;
+  made.TraceString("made");
+  swfwriter::ActionWriter a;
+  a.PushString("f").DefineFunction("", {}, made).Op(0x1D);  // f = function () { trace("made") }
+  a.PushString("f").Op(0x1C).PushString("prototype").Op(0x4E).PushString("kind").PushString("B class").Op(0x4F);
+  a.PushString("f").Op(0x1C).PushString("B").PushInt(2).PushString("Object").Op(0x1C).PushString("registerClass");
+  a.Op(0x52).Op(0x17);
+  a.PushInt(1).PushString("x").PushString("A").PushInt(3).PushString("_root").Op(0x1C).PushString("attachMovie");
+  a.Op(0x52).Op(0x17);
+  a.PushString("x").Op(0x1C).PushString("kind").Op(0x4E).Trace();
+  w.DoAction(a);
+  w.ShowFrame();
+  const auto swf = w.Finish();
+  Player p;
+  std::vector<std::string> traces;
+  p.SetTraceSink([&](const std::string& t) { traces.push_back(t); });
+  ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
+  std::sort(traces.begin(), traces.end());
+  EXPECT_EQ(traces, (std::vector<std::string>{"B class", "made"}));
 }
 
 }  // namespace
