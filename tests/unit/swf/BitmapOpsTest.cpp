@@ -1,5 +1,5 @@
-// The pixel operations behind BitmapData's scroll, threshold, merge, compare and hit
-// tests, where the movies' cases do not reach: real moves, overlapping sources and
+// The pixel operations behind BitmapData's scroll, threshold, merge, compare, dissolve
+// and hit tests, where the movies' cases do not reach: real moves, overlapping sources and
 // destinations, and regions cut by both images.
 #include <gtest/gtest.h>
 
@@ -44,6 +44,54 @@ TEST(BitmapOps, ScrollMovesPixelsAndLeavesTheUncoveredPart) {
     ScrollPixels(img, c.dx, c.dy);
     EXPECT_EQ(GetPixel32(img, c.x, c.y), c.want) << c.dx << "," << c.dy << " at " << c.x << "," << c.y;
   }
+}
+
+TEST(BitmapOps, DissolveTouchesEachPixelOnceInAnOrderTheSeedSets) {
+  struct Case {
+    const char* what;
+    PixelRect r;
+    int dx, dy;
+    int64_t count;
+    int want;  // pixels of the 9 x 7 destination changed
+  } cases[] = {
+      {"some", {0, 0, 9, 7}, 0, 0, 20, 20},
+      {"all but one", {0, 0, 9, 7}, 0, 0, 62, 62},
+      {"more than there are", {0, 0, 9, 7}, 0, 0, 1000, 63},
+      {"none", {0, 0, 9, 7}, 0, 0, 0, 0},
+      {"a rectangle cut by the destination", {2, 1, 5, 5}, 6, 4, 1000, 9},
+      {"a rectangle past the source", {-3, 0, 5, 2}, 0, 0, 1000, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t seed : {0u, 1u, 12345u}) {
+      Image dst = Make(9, 7, true, 0x00000000);
+      const Image src = Numbered(9, 7);
+      const uint32_t next = DissolvePixels(dst, src, c.r, c.dx, c.dy, seed, c.count, false, 0, true);
+      int changed = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+          const uint32_t p = GetPixel32(dst, x, y);
+          if (!p) continue;
+          ++changed;
+          // Each one from its own place in the rectangle.
+          const int sx = static_cast<int>(p & 15), sy = static_cast<int>(p >> 4 & 15);
+          EXPECT_EQ(sx - c.r.x + c.dx, x);
+          EXPECT_EQ(sy - c.r.y + c.dy, y);
+        }
+      EXPECT_EQ(changed, c.want) << "seed " << seed;
+      // Going on from the seed returned picks the pixels not yet taken first.
+      if (c.want == 20) {
+        DissolvePixels(dst, src, c.r, c.dx, c.dy, next, 43, false, 0, true);
+        for (int y = 0; y < 7; ++y)
+          for (int x = 0; x < 9; ++x) EXPECT_NE(GetPixel32(dst, x, y), 0u) << x << "," << y;
+      }
+    }
+  }
+  // From itself, the pixels take the fill colour; an opaque image keeps alpha 255.
+  Image own = Make(4, 4, false, 0xFF112233);
+  DissolvePixels(own, own, {0, 0, 4, 4}, 0, 0, 7, 16, true, 0x80445566, false);
+  EXPECT_EQ(GetPixel32(own, 3, 3), 0xFF445566u);
+  EXPECT_EQ(GetPixel32(own, 0, 0), 0xFF445566u);
 }
 
 TEST(BitmapOps, ThresholdCountsPassesAndReadsTheSourceBeforeWriting) {

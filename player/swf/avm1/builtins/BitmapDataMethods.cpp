@@ -131,6 +131,25 @@ Value Merge(Vm& vm, Value self, Args args) {
   return Code(-1);
 }
 
+// pixelDissolve(source, rect, point, [randomSeed, numPixels = a 30th of the rectangle,
+// fillColor]): the seed to go on with.
+Value PixelDissolve(Vm& vm, Value self, Args args) {
+  BitmapDataObject* b = Usable(self);
+  if (!b || args.size() < 3) return Code(-1);
+  BitmapDataObject* src = nullptr;
+  PixelRect r;
+  if (int code = SourceArgs(vm, args, src, r)) return Code(code);
+  int dx = 0, dy = 0;
+  PointArg(vm, args[2], dx, dy);
+  const uint32_t seed = args.size() > 3 ? Uint(vm, args[3]) : 0;
+  const int64_t area = static_cast<int64_t>(std::max(0, r.w)) * std::max(0, r.h);
+  const int64_t count = args.size() > 4 ? Int(vm, args[4]) : area / 30;
+  const uint32_t fill = args.size() > 5 ? Uint(vm, args[5]) : 0;
+  vm.Charge(static_cast<uint64_t>(std::clamp<int64_t>(count, 0, area)) / 16);
+  return Value::Number(
+      DissolvePixels(*b->image, *src->image, r, dx, dy, seed, count, src == b, fill, b->transparent));
+}
+
 Value Scroll(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
   if (!b || args.size() < 2) return Code(-1);
@@ -178,7 +197,8 @@ void InstallBitmapDataMethods(Vm& vm, Object* proto) {
     const char* name;
     NativeFn fn;
   } methods[] = {{"compare", Compare}, {"hitTest", HitTest}, {"threshold", Threshold},
-                 {"merge", Merge},     {"scroll", Scroll},   {"getColorBoundsRect", GetColorBoundsRect}};
+                 {"merge", Merge},     {"scroll", Scroll},   {"getColorBoundsRect", GetColorBoundsRect},
+                 {"pixelDissolve", PixelDissolve}};
   for (const auto& m : methods) vm.DefineMethod(proto, m.name, m.fn);
 }
 
