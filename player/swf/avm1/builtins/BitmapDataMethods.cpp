@@ -7,6 +7,7 @@
 
 #include "player/swf/avm1/builtins/BitmapDataObject.h"
 #include "player/swf/render/BitmapOps.h"
+#include "player/swf/render/Turbulence.h"
 
 namespace lumadex::swf::avm1 {
 
@@ -150,6 +151,37 @@ Value PixelDissolve(Vm& vm, Value self, Args args) {
       DissolvePixels(*b->image, *src->image, r, dx, dy, seed, count, src == b, fill, b->transparent));
 }
 
+// perlinNoise(baseX, baseY, numOctaves, randomSeed, stitch, fractalNoise,
+// [channelOptions = 7, grayScale = false, offsets]): offsets is an array of points, one
+// per octave.
+Value PerlinNoiseMethod(Vm& vm, Value self, Args args) {
+  BitmapDataObject* b = Usable(self);
+  if (!b || args.size() < 6) return Code(-1);
+  NoiseParams p;
+  p.baseX = vm.ToNumber(args[0]);
+  p.baseY = vm.ToNumber(args[1]);
+  if (!std::isfinite(p.baseX)) p.baseX = 0;
+  if (!std::isfinite(p.baseY)) p.baseY = 0;
+  p.octaves = std::clamp(Int(vm, args[2]), 0, 32);
+  p.seed = Int(vm, args[3]);
+  p.stitch = vm.ToBool(args[4]);
+  p.fractal = vm.ToBool(args[5]);
+  p.channels = args.size() > 6 ? Int(vm, args[6]) : 7;
+  p.gray = args.size() > 7 && vm.ToBool(args[7]);
+  if (Object* list = args[8].AsObject()) {
+    const int n = std::clamp(vm.ToInt32(vm.GetProperty(list, "length")), 0, p.octaves);
+    for (int k = 0; k < n; ++k) {
+      Object* pt = vm.GetProperty(list, std::to_string(k)).AsObject();
+      double x = pt ? vm.ToNumber(vm.GetProperty(pt, "x")) : 0, y = pt ? vm.ToNumber(vm.GetProperty(pt, "y")) : 0;
+      p.offsets.emplace_back(std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
+    }
+  }
+  const Image& img = *b->image;
+  vm.Charge(static_cast<uint64_t>(img.width) * img.height * static_cast<uint64_t>(std::max(1, p.octaves)) / 16);
+  PerlinNoise(*b->image, b->transparent, p);
+  return Value();
+}
+
 Value Scroll(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
   if (!b || args.size() < 2) return Code(-1);
@@ -198,7 +230,7 @@ void InstallBitmapDataMethods(Vm& vm, Object* proto) {
     NativeFn fn;
   } methods[] = {{"compare", Compare}, {"hitTest", HitTest}, {"threshold", Threshold},
                  {"merge", Merge},     {"scroll", Scroll},   {"getColorBoundsRect", GetColorBoundsRect},
-                 {"pixelDissolve", PixelDissolve}};
+                 {"pixelDissolve", PixelDissolve}, {"perlinNoise", PerlinNoiseMethod}};
   for (const auto& m : methods) vm.DefineMethod(proto, m.name, m.fn);
 }
 
