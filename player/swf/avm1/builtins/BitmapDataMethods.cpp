@@ -176,8 +176,11 @@ Value PerlinNoiseMethod(Vm& vm, Value self, Args args) {
       p.offsets.emplace_back(std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
     }
   }
+  // Noise is dear (a lattice lookup per pixel, octave and channel): more than a frame's
+  // budget is not drawn at all, so that no movie stalls the player with it.
   const Image& img = *b->image;
-  vm.Charge(static_cast<uint64_t>(img.width) * img.height * static_cast<uint64_t>(std::max(1, p.octaves)) / 16);
+  vm.Charge(static_cast<uint64_t>(img.width) * img.height * static_cast<uint64_t>(std::max(1, p.octaves)) / 32);
+  if (vm.BudgetSpent()) return Value();
   PerlinNoise(*b->image, b->transparent, p);
   return Value();
 }
