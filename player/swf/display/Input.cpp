@@ -56,7 +56,18 @@ bool Runtime::ShapeHit(const Shape& s, const Matrix& m, double x, double y) cons
   return FlatShapeHit(s, flat, lx, ly, 10 / std::max(scale, 1e-9));
 }
 
+bool Runtime::InsideScriptMask(const Instance& i, const Matrix& world, double x, double y) const {
+  // (Within the mask's own content, masks count no further, as in drawing.)
+  if (!i.masker || inMaskHit_) return true;
+  inMaskHit_ = true;
+  const bool in = HitTest(*i.masker, world * MaskToMaskee(i), x, y, false);
+  inMaskHit_ = false;
+  return in;
+}
+
 bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y, bool) const {
+  // Where a script's mask leaves the object out, nothing of it is hit.
+  if (!InsideScriptMask(i, world, x, y)) return false;
   // What a script drew, and a picture loaded into the clip, lie below its children.
   if (i.drawing && !i.drawing->Empty() && ShapeHit(*i.drawing->Picture(), world, x, y)) return true;
   if (i.bitmap && i.bitmap->width > 0) {
@@ -66,7 +77,7 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
   }
   if (!i.def) {
     for (const auto& [d, c] : i.children)
-      if (!c->removed && HitTest(*c, world * c->place.matrix, x, y, false)) return true;
+      if (!c->removed && !c->maskee && HitTest(*c, world * c->place.matrix, x, y, false)) return true;
     return false;
   }
   switch (i.def->kind) {
@@ -112,7 +123,8 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
     }
     case CharKind::kSprite:
       for (const auto& [d, c] : i.children)
-        if (!c->removed && c->place.visible && !c->place.clipDepth && HitTest(*c, world * c->place.matrix, x, y, false))
+        if (!c->removed && c->place.visible && !c->place.clipDepth && !c->maskee &&
+            HitTest(*c, world * c->place.matrix, x, y, false))
           return true;
       return false;
     default: return false;
@@ -167,8 +179,9 @@ bool Runtime::IsMouseTarget(Instance& i) {
 Instance* Runtime::FindMouseTarget(Instance& clip, const Matrix& parentWorld, double x, double y) {
   for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
     Instance& c = *it->second;
-    if (c.removed || !c.place.visible || c.place.clipDepth) continue;
+    if (c.removed || !c.place.visible || c.place.clipDepth || c.maskee) continue;
     Matrix w = parentWorld * c.place.matrix;
+    if (!InsideScriptMask(c, w, x, y)) continue;
     if (c.CharacterKind() == CharKind::kButton) {
       if (c.enabled && ScriptEnabled(*this, c) && HitTest(c, w, x, y, true)) return &c;
       continue;

@@ -99,6 +99,11 @@ class Instance : public avm1::Object {
   std::string loadedUrl;
   // What scripts drew into a clip (moveTo, lineTo, ...), shown below its children.
   std::shared_ptr<Drawing> drawing;
+  // Masks set by scripts (setMask): the object that masks this one, and the one this
+  // object masks. A mask is not drawn in its own place; it cuts the one it masks, from
+  // where it stands. Both links go when either object leaves the display list.
+  Instance* masker = nullptr;
+  Instance* maskee = nullptr;
 
   // Script state.
   bool scriptOwned = false;             // made or moved by a script: the timeline leaves it
@@ -140,6 +145,10 @@ class Instance : public avm1::Object {
   void Trace(avm1::Tracer& t) override;
   size_t Footprint() const override { return sizeof(Instance) + 256; }
 };
+
+// The matrix from the space of `maskee`'s script mask to `maskee`'s own space: the mask
+// cuts the object from where the mask stands on the stage.
+Matrix MaskToMaskee(const Instance& maskee);
 
 // The instance a reference stands for now: itself while on the display list; once
 // removed, whatever has its target path, or null.

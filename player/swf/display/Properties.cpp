@@ -217,6 +217,8 @@ void Instance::Trace(avm1::Tracer& t) {
   avm1::Object::Trace(t);
   t.Mark(parent);
   t.Mark(styleSheet);
+  t.Mark(masker);
+  t.Mark(maskee);
   for (const auto& [d, c] : children) t.Mark(c);
 }
 

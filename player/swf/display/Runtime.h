@@ -183,6 +183,9 @@ class Runtime : public avm1::Host {
                             double height);
   void RemoveByScript(Instance& clip);
   bool SwapDepths(Instance& clip, int depth);
+  // setMask: `mask` (null: none) masks `clip` from now on, in place of the mask either had
+  // before; `clip` stops being a clip layer of its timeline.
+  void SetMask(Instance& clip, Instance* mask);
   // The box around a display object and what it holds, each part through `m`; an empty
   // one gives kFarBounds on every side.
   Rect Bounds(const Instance& i, const Matrix& m) const;
@@ -298,6 +301,9 @@ class Runtime : public avm1::Host {
   void UpdateBoundTexts(Instance& clip);
   // Buttons and the mouse (Buttons.cpp).
   bool HitTest(const Instance& i, const Matrix& world, double x, double y, bool buttonHitArea) const;
+  // False where the script mask of `i` (placed at `world`) leaves the point out.
+  bool InsideScriptMask(const Instance& i, const Matrix& world, double x, double y) const;
+  mutable bool inMaskHit_ = false;      // testing a script mask's own content
   bool ShapeHit(const Shape& s, const Matrix& m, double x, double y) const;
   Instance* FindMouseTarget(Instance& clip, const Matrix& parentWorld, double x, double y);
   bool IsMouseTarget(Instance& i);

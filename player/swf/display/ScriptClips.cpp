@@ -104,6 +104,25 @@ void Runtime::RemoveByScript(Instance& clip) {
   RemoveAt(*clip.parent, clip.depth);
 }
 
+Matrix MaskToMaskee(const Instance& maskee) {
+  auto world = [](const Instance& i) {
+    Matrix m = i.place.matrix;
+    for (const Instance* p = i.parent; p; p = p->parent) m = p->place.matrix * m;
+    return m;
+  };
+  return maskee.masker ? world(maskee).Inverse() * world(*maskee.masker) : Matrix{};
+}
+
+void Runtime::SetMask(Instance& clip, Instance* mask) {
+  if (clip.masker) clip.masker->maskee = nullptr;
+  clip.masker = nullptr;
+  clip.place.clipDepth = 0;
+  if (!mask || mask->removed || clip.removed) return;
+  if (mask->maskee) mask->maskee->masker = nullptr;
+  mask->maskee = &clip;
+  clip.masker = mask;
+}
+
 bool Runtime::SwapDepths(Instance& clip, int depth) {
   Instance* parent = clip.parent;
   if (!parent || clip.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return false;

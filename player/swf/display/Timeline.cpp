@@ -112,6 +112,10 @@ void Runtime::InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* ini
       auto it = registeredClasses.find(base::LowerAscii(name->second));
       if (it != registeredClasses.end()) ctor = it->second;
     }
+    // A class registered under another name the same symbol is exported as counts too:
+    // the class belongs to the symbol, whichever name attached it.
+    for (auto it = registeredClasses.begin(); !ctor && it != registeredClasses.end(); ++it)
+      if (clip.def->id && clip.movie->ExportedId(it->first) == clip.def->id) ctor = it->second;
   }
   if (ctor)
     if (avm1::Object* proto = vm_->GetProperty(ctor, "prototype").AsObject()) clip.SetProto(proto);
@@ -198,6 +202,10 @@ void Runtime::Detach(Instance& inst) {
     if (hover_ == i) hover_ = nullptr;
     if (pressed_ == i) pressed_ = nullptr;
     if (drag_.clip == i) drag_.clip = nullptr;
+    // A mask and the object it masks part when either goes.
+    if (i->masker) i->masker->maskee = nullptr;
+    if (i->maskee) i->maskee->masker = nullptr;
+    i->masker = i->maskee = nullptr;
     for (auto& [d, c] : i->children) stack.push_back(c);
   }
 }

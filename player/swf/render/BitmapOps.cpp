@@ -90,6 +90,36 @@ void MergePixels(Image& dst, const Image& src, PixelRect r, int dx, int dy, cons
   dst.serial = NewImageSerial();
 }
 
+uint32_t DissolvePixels(Image& dst, const Image& src, PixelRect r, int dx, int dy, uint32_t seed, int64_t count,
+                        bool fromItself, uint32_t fill, bool dstTransparent) {
+  const PixelSpan s = MapSpan(dst, src, r, dx, dy);
+  if (s.Empty() || count <= 0) return seed;
+  const uint64_t n = static_cast<uint64_t>(s.w) * static_cast<uint64_t>(s.h);
+  count = std::min<int64_t>(count, static_cast<int64_t>(n));
+  // The order: x -> 5x + c modulo a power of two at least n, with c odd, passes through
+  // every number below that power once; numbers past the span are skipped. The seed is
+  // where on that cycle to start, so the seed returned goes on where this call ended.
+  uint64_t size = 2;
+  while (size < n) size <<= 1;
+  const uint64_t mask = size - 1, c = 0x3B9ACA07u & mask;
+  uint64_t x = seed & mask;
+  const std::vector<uint32_t> from = TakeSpan(src, s);
+  const uint32_t fillPx = PremulArgb(fill, dstTransparent);
+  for (int64_t done = 0; done < count;) {
+    x = (x * 5 + c) & mask;
+    if (x >= n) continue;
+    ++done;
+    const int px = static_cast<int>(x % static_cast<uint64_t>(s.w)), py = static_cast<int>(x / static_cast<uint64_t>(s.w));
+    uint32_t v = fillPx;
+    if (!fromItself) {
+      v = from[x];
+      if (!dstTransparent) v = PremulArgb(StraightArgb(v), false);
+    }
+    Row(dst, s.dy + py)[s.dx + px] = v;
+  }
+  return static_cast<uint32_t>(x);
+}
+
 void ScrollPixels(Image& img, int dx, int dy) {
   const PixelSpan s = MapSpan(img, img, {0, 0, img.width, img.height}, dx, dy);
   if (s.Empty()) return;

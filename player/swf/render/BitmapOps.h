@@ -28,6 +28,13 @@ int ThresholdPixels(Image& dst, const Image& src, PixelRect r, int dx, int dy, T
 // alpha) in 0..256.
 void MergePixels(Image& dst, const Image& src, PixelRect r, int dx, int dy, const int (&mult)[4], bool dstTransparent);
 
+// pixelDissolve: `count` pixels of the source rectangle, picked in an order that `seed`
+// sets and that visits each pixel once, are copied to their place at (dx, dy) of `dst`
+// (or, when the source is `dst` itself, take the colour `fill`, straight ARGB). Returns
+// the seed a following call goes on with.
+uint32_t DissolvePixels(Image& dst, const Image& src, PixelRect r, int dx, int dy, uint32_t seed, int64_t count,
+                        bool fromItself, uint32_t fill, bool dstTransparent);
+
 // Moves the whole image by (dx, dy); what nothing moves onto keeps its pixels.
 void ScrollPixels(Image& img, int dx, int dy);
 

@@ -102,19 +102,21 @@ void BuildRamp(const FillStyle& f, const CxForm& cx, GradientRamp& out) {
     out.lut[p] = Premul(cx.Apply(finish(c, mixed)));
   }
   // Stops that share a ratio with the stop before them do not vanish: Flash shows each
-  // as a band one ramp entry wide, laid after its group's first stop.
+  // as a band one ramp entry wide, laid after its group's first stop, which in a radial
+  // gradient keeps two entries.
+  const int lead = f.type == FillStyle::kLinear ? 1 : 2;
   for (size_t i = 1; i < st.size(); ++i) {
     if (st[i].ratio != st[i - 1].ratio) continue;
     size_t first = i - 1;
     while (first > 0 && st[first - 1].ratio == st[i].ratio) --first;
-    int e = st[i].ratio + static_cast<int>(i - first);
+    int e = st[i].ratio + static_cast<int>(i - first) + lead - 1;
     if (i + 1 < st.size() && st[i + 1].ratio == st[i].ratio) {
       if (e <= 255) out.lut[e] = stopColor(st[i]);
     }
   }
   for (size_t i = 0; i + 1 < st.size(); ++i)
     if (st[i + 1].ratio == st[i].ratio && (i == 0 || st[i - 1].ratio != st[i].ratio))
-      out.lut[st[i].ratio] = stopColor(st[i]);
+      for (int k = 0; k < lead && st[i].ratio + k <= 255; ++k) out.lut[st[i].ratio + k] = stopColor(st[i]);
 }
 
 
@@ -275,7 +277,11 @@ struct GradientGen {
   }
 
   void Generate(uint32_t* out, int x, int y, unsigned len) const {
-    double px = x + 0.5, py = y + 0.5;
+    // Linear ramps are read at pixel centres, radial ones just inside the pixels' top
+    // left corners (not on them: positions on whole pixels would let the four-at-a-time
+    // and the one-at-a-time paths round a ring's edge apart).
+    const double at = type == FillStyle::kLinear ? 0.5 : 1.0 / 64;
+    double px = x + at, py = y + at;
     double gx = inv.a * px + inv.c * py + inv.tx, gy = inv.b * px + inv.d * py + inv.ty;
     if (type == FillStyle::kLinear) BySpread<0>(out, gx, gy, len);
     else if (type == FillStyle::kRadial || focal == 0) BySpread<1>(out, gx, gy, len);

@@ -121,7 +121,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.quality = QualityFromName(rt.qualityName);
   layerDepth_ = 0;
   // Levels stack up by number.
-  for (const auto& [n, level] : rt.Levels()) DrawList(c, *level, view, CxForm{});
+  for (const auto& [n, level] : rt.Levels()) DrawInstance(c, *level, view, CxForm{});
   layers_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }
@@ -143,80 +143,90 @@ void Renderer::Trim() {
   UnpinGlyphs();
 }
 
+void Renderer::BeginMask(Compositor& c, MaskLayer& a) {
+  if (!maskPool_.empty()) {
+    a.buf = std::move(maskPool_.back());
+    maskPool_.pop_back();
+  }
+  // (Pool buffers stay all zero; layers use a prefix of a larger one.)
+  if (a.buf.size() < static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
+  c.maskTarget = a.buf.data();
+  c.mx0 = c.my0 = INT32_MAX;
+  c.mx1 = c.my1 = -1;
+}
+
+void Renderer::ActivateMask(Compositor& c, MaskLayer& a) {
+  c.maskTarget = nullptr;
+  a.cx1 = c.cx1;
+  a.cy1 = c.cy1;
+  a.cx2 = c.cx2;
+  a.cy2 = c.cy2;
+  if (c.mx1 < 0) {
+    a.x0 = a.y0 = 0;
+    a.x1 = a.y1 = -1;
+  } else {
+    a.x0 = c.mx0;
+    a.y0 = c.my0;
+    a.x1 = c.mx1;
+    a.y1 = c.my1;
+  }
+  c.masks.push_back(a.buf.data());
+  // What the mask hides is not even rasterised: the clip box shrinks to its marks.
+  c.SetClip(std::max(a.cx1, a.x0), std::max(a.cy1, a.y0), std::min(a.cx2, a.x1), std::min(a.cy2, a.y1));
+}
+
+void Renderer::EndMask(Compositor& c, MaskLayer& a) {
+  c.masks.pop_back();
+  c.SetClip(a.cx1, a.cy1, a.cx2, a.cy2);
+  // Pool buffers are kept all zero: only what this mask marked needs clearing.
+  for (int y = a.y0; y <= a.y1; ++y)
+    std::memset(a.buf.data() + static_cast<size_t>(y) * c.width + a.x0, 0, static_cast<size_t>(a.x1 - a.x0 + 1));
+  maskPool_.push_back(std::move(a.buf));
+}
+
 void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx) {
   struct Active {
     int clipDepth;
-    std::vector<uint8_t> buf;
-    int x0, y0, x1, y1;          // what the mask marked
-    int cx1, cy1, cx2, cy2;      // the clip box before it
+    MaskLayer layer;
   };
   std::vector<Active> active;
-  auto setClip = [&](int x1, int y1, int x2, int y2) {
-    c.cx1 = x1;
-    c.cy1 = y1;
-    c.cx2 = x2;
-    c.cy2 = y2;
-    c.ras.SetClip(x1, y1, x2, y2);
-  };
-  auto pop = [&]() {
-    Active& a = active.back();
-    c.masks.pop_back();
-    setClip(a.cx1, a.cy1, a.cx2, a.cy2);
-    // Pool buffers are kept all zero: only what this mask marked needs clearing.
-    for (int y = a.y0; y <= a.y1; ++y)
-      std::memset(a.buf.data() + static_cast<size_t>(y) * c.width + a.x0, 0, static_cast<size_t>(a.x1 - a.x0 + 1));
-    maskPool_.push_back(std::move(a.buf));
-    active.pop_back();
-  };
   for (const auto& [depth, child] : clip.children) {
-    while (!active.empty() && depth > active.back().clipDepth) pop();
+    while (!active.empty() && depth > active.back().clipDepth) {
+      EndMask(c, active.back().layer);
+      active.pop_back();
+    }
+    if (child->maskee) continue;  // a script's mask shows only as the cut of what it masks
     if (child->place.clipDepth) {
       if (c.maskTarget) continue;  // a mask inside a mask's own content adds nothing drawable
-      Active a;
-      a.clipDepth = child->place.clipDepth;
-      if (!maskPool_.empty()) {
-        a.buf = std::move(maskPool_.back());
-        maskPool_.pop_back();
-      }
-      // (Pool buffers stay all zero; layers use a prefix of a larger one.)
-      if (a.buf.size() < static_cast<size_t>(c.width) * c.height) a.buf.assign(static_cast<size_t>(c.width) * c.height, 0);
-      c.maskTarget = a.buf.data();
-      c.mx0 = c.my0 = INT32_MAX;
-      c.mx1 = c.my1 = -1;
+      active.push_back({child->place.clipDepth, {}});
+      MaskLayer& a = active.back().layer;
+      BeginMask(c, a);
       DrawInstance(c, *child, m, cx);
-      c.maskTarget = nullptr;
-      a.cx1 = c.cx1;
-      a.cy1 = c.cy1;
-      a.cx2 = c.cx2;
-      a.cy2 = c.cy2;
-      if (c.mx1 < 0) {
-        a.x0 = a.y0 = 0;
-        a.x1 = a.y1 = -1;
-      } else {
-        a.x0 = c.mx0;
-        a.y0 = c.my0;
-        a.x1 = c.mx1;
-        a.y1 = c.my1;
-      }
-      active.push_back(std::move(a));
-      c.masks.push_back(active.back().buf.data());
-      // What the mask hides is not even rasterised: the clip box shrinks to its marks.
-      const Active& b = active.back();
-      setClip(std::max(b.cx1, b.x0), std::max(b.cy1, b.y0), std::min(b.cx2, b.x1), std::min(b.cy2, b.y1));
+      ActivateMask(c, a);
       continue;
     }
     DrawInstance(c, *child, m, cx);
   }
-  while (!active.empty()) pop();
+  while (!active.empty()) {
+    EndMask(c, active.back().layer);
+    active.pop_back();
+  }
 }
 
 void Renderer::DrawInstance(Compositor& c, const Instance& i, const Matrix& parent, const CxForm& pcx) {
   if (!i.place.visible && !c.maskTarget) return;
-  if (!c.maskTarget && i.place.effects.NeedsLayer()) {
-    DrawLayered(c, i, parent, pcx);
-    return;
+  // A mask a script set is drawn where it stands, whole (its own mask does not cut it),
+  // and what it covers of the object shows.
+  MaskLayer scripted;
+  const bool masked = i.masker && !c.maskTarget;
+  if (masked) {
+    BeginMask(c, scripted);
+    DrawContent(c, *i.masker, parent * i.place.matrix * MaskToMaskee(i), CxForm{});
+    ActivateMask(c, scripted);
   }
-  DrawContent(c, i, parent * i.place.matrix, pcx * i.place.cx);
+  if (!c.maskTarget && i.place.effects.NeedsLayer()) DrawLayered(c, i, parent, pcx);
+  else DrawContent(c, i, parent * i.place.matrix, pcx * i.place.cx);
+  if (masked) EndMask(c, scripted);
 }
 
 void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& outer, const CxForm& cx) {
@@ -225,8 +235,10 @@ void Renderer::DrawContent(Compositor& c, const Instance& i, const Matrix& outer
   Matrix m = outer;
   const int cx1 = c.cx1, cy1 = c.cy1, cx2 = c.cx2, cy2 = c.cy2;
   const DisplayEffects& fx = i.place.effects;
-  // (A mask's content is drawn whole: its scroll rectangle does not cut it.)
+  // (A mask's content is scrolled but drawn whole: its scroll rectangle does not cut it.)
   const bool scrolled = fx.hasScrollRect && !c.maskTarget;
+  if (fx.hasScrollRect && c.maskTarget)
+    m = outer * Matrix::Translate(-static_cast<double>(fx.scrollRect.xmin), -static_cast<double>(fx.scrollRect.ymin));
   if (scrolled) {
     const Rect& r = fx.scrollRect;
     double xs[4] = {0, static_cast<double>(r.Width()), 0, static_cast<double>(r.Width())};

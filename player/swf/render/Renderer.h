@@ -40,6 +40,17 @@ class Renderer {
   void SetReuseFrames(bool on) { reuse_ = on; }
 
  private:
+  // A mask's coverage: BeginMask takes an all-zero buffer from the pool and points the
+  // drawing at it; ActivateMask then cuts what is drawn next by it, until EndMask gives
+  // the buffer back.
+  struct MaskLayer {
+    std::vector<uint8_t> buf;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // what the mask marked
+    int cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0; // the clip box before it
+  };
+  void BeginMask(Compositor& c, MaskLayer& a);
+  void ActivateMask(Compositor& c, MaskLayer& a);
+  void EndMask(Compositor& c, MaskLayer& a);
   void DrawList(Compositor& c, const Instance& clip, const Matrix& m, const CxForm& cx);
   void DrawInstance(Compositor& c, const Instance& i, const Matrix& m, const CxForm& cx);
   // What the object itself draws, under its full matrix and colour transform.

@@ -92,7 +92,8 @@ void Renderer::DrawEditText(Compositor& c, const Instance& inst, const Matrix& m
   // As a mask, a field is its glyphs only.
   if (f->Background() && !c.maskTarget) FillPolygon(c, box, 4, m, ColorOf(f->BackgroundColor()), cx);
 
-  // The text is cut at the field's box (its device-pixel bounding box).
+  // The text is cut at the field's box (its device-pixel bounding box); as a mask, the
+  // field's glyphs cut whole, beyond the box too.
   const int saved[4] = {c.cx1, c.cy1, c.cx2, c.cy2};
   double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
   for (int k = 0; k < 4; ++k) {
@@ -108,6 +109,7 @@ void Renderer::DrawEditText(Compositor& c, const Instance& inst, const Matrix& m
       std::min(saved[2], static_cast<int>(std::clamp(std::ceil(maxx), -1e9, 1e9)) - 1),
       std::min(saved[3], static_cast<int>(std::clamp(std::ceil(maxy), -1e9, 1e9)) - 1),
   };
+  if (c.maskTarget) std::copy(saved, saved + 4, clip);
   if (clip[0] <= clip[2] && clip[1] <= clip[3]) {
     c.SetClip(clip[0], clip[1], clip[2], clip[3]);
     const TextLayout& layout = f->Layout();

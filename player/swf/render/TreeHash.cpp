@@ -52,7 +52,15 @@ void HashEffects(Hasher& hs, const DisplayEffects& fx) {
   hs.Add(fx.scale9);
 }
 
-void HashContent(Hasher& hs, const Instance& i) {
+namespace {
+
+// `followMasks`: a script mask's own content counts for the object it masks; within that
+// content, masks count by who they are only (a mask may stand inside what it masks).
+void HashObject(Hasher& hs, const Instance& i, bool withPlace, bool followMasks) {
+  if (withPlace) {
+    hs.Add(i.place.matrix);
+    hs.Add(i.place.cx);
+  }
   hs.Add(i.serial);
   hs.Add(i.place.ratio);
   hs.Add(i.place.clipDepth);
@@ -66,16 +74,22 @@ void HashContent(Hasher& hs, const Instance& i) {
   if (i.bitmap) hs.Add(i.bitmap->serial);
   if (i.video) hs.Add(i.video->Revision());
   if (i.drawing) hs.Add(i.drawing->Revision());
+  hs.Add(i.maskee != nullptr);
+  hs.Add(i.masker ? i.masker->serial : 0);
+  if (i.masker && followMasks) {
+    hs.Add(MaskToMaskee(i));
+    HashObject(hs, *i.masker, false, false);
+  }
   for (const auto& [d, c] : i.children) {
     hs.Add(d);
-    HashTree(hs, *c);
+    HashObject(hs, *c, true, followMasks);
   }
 }
 
-void HashTree(Hasher& hs, const Instance& i) {
-  hs.Add(i.place.matrix);
-  hs.Add(i.place.cx);
-  HashContent(hs, i);
-}
+}  // namespace
+
+void HashContent(Hasher& hs, const Instance& i) { HashObject(hs, i, false, true); }
+
+void HashTree(Hasher& hs, const Instance& i) { HashObject(hs, i, true, true); }
 
 }  // namespace lumadex::swf

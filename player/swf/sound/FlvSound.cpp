@@ -59,13 +59,19 @@ bool FlvSound::Start(const video::FlvAudioFormat& format, double nowMs) {
     mp3_ = std::make_unique<Mp3Decoder>();
     if (!mp3_->Ok()) return false;
   }
-  voice_ = sound_.mixer().StartStream(rate_, channels_, 0);
+  voice_ = sound_.mixer().StartStream(rate_, channels_, owner_);
   if (!voice_) return false;
   if (paused_) sound_.mixer().PauseStream(voice_, true);
   // What is mixed now is heard after the host's output delay: the stream's clock starts
   // that much ahead of the file's, so that each sample is heard with its picture.
   baseMs_ = nowMs + sound_.OutputDelay() * 1000.0 / Mixer::kRate;
   return true;
+}
+
+void FlvSound::SetOwner(uint64_t owner) {
+  if (owner == owner_) return;
+  owner_ = owner;
+  if (voice_) sound_.mixer().SetOwner(voice_, owner);
 }
 
 uint64_t FlvSound::NextPosition44() const {

@@ -32,6 +32,10 @@ class FlvSound final : public video::FlvAudioSink {
   void SetPaused(bool paused) override;
   void Finished() override;
 
+  // The mixer owner whose transform the sound takes (MovieSound::Own; 0: only the
+  // movie's): the clip the stream's pictures are shown in.
+  void SetOwner(uint64_t owner);
+
   // The mixer stream playing now (0: none), for tests and diagnostics.
   VoiceId Voice() const { return voice_; }
 
@@ -44,6 +48,7 @@ class FlvSound final : public video::FlvAudioSink {
 
   MovieSound& sound_;
   VoiceId voice_ = 0;
+  uint64_t owner_ = 0;
   video::FlvAudioFormat format_;
   double rate_ = 0;           // the stream's sampling rate
   int channels_ = 1;

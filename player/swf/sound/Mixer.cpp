@@ -133,6 +133,11 @@ void Mixer::SetTransform(VoiceId id, const SoundTransform& t) {
   if (Voice* v = Find(id)) v->transform = t;
 }
 
+void Mixer::SetOwner(VoiceId id, uint64_t owner) {
+  std::lock_guard lock(m_);
+  if (Voice* v = Find(id)) v->owner = owner;
+}
+
 std::vector<VoiceId> Mixer::TakeFinished() {
   std::lock_guard lock(m_);
   std::vector<VoiceId> out;

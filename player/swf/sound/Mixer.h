@@ -72,6 +72,8 @@ class Mixer {
   // many plays it has completed; false when the voice has ended.
   bool Position(VoiceId id, uint64_t& pos44, int& playsDone) const;
   void SetTransform(VoiceId id, const SoundTransform& t);
+  // Whose transform applies to a voice or stream from now on (0: only the master's).
+  void SetOwner(VoiceId id, uint64_t owner);
   // Voices that came to their natural end since the last call (not those stopped), oldest
   // first; a runtime polls this for its completion callbacks.
   std::vector<VoiceId> TakeFinished();

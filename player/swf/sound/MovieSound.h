@@ -85,6 +85,10 @@ class MovieSound {
   // decoded.
   std::shared_ptr<const Pcm> Decoded(const SoundDef& def);
   Mixer& mixer() { return mixer_; }
+  // Registers the clip whose transform (with those of the clips around it) applies to a
+  // voice, while any voice of it plays; the owner number the mixer knows it by (0 for
+  // none).
+  uint64_t Own(Instance* clip);
 
  private:
   // A timeline's stream: its blocks are queued a little ahead of the frame shown, and
@@ -104,8 +108,6 @@ class MovieSound {
     int stalledFrames = 0;   // clock frames since the stream's clock last moved
   };
   void StartFrameSound(const SoundStart& s, Instance& owner);
-  // Registers the clip whose transform applies to a voice (by its serial).
-  uint64_t Own(Instance* clip);
   SoundTransform TransformOf(const Instance* clip) const;
   void StreamFrame(Instance& clip, int frame);
   void QueueBlock(Stream& s, int frame);

@@ -37,6 +37,7 @@ class AvDecoder final : public VideoDecoder {
   }
 
   bool Open(VideoCodec codec) {
+    codec_ = codec;
     const AVCodec* c = avcodec_find_decoder(CodecId(codec));
     if (!c) return false;
     ctx_ = avcodec_alloc_context3(c);
@@ -57,6 +58,9 @@ class AvDecoder final : public VideoDecoder {
     buf_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     packet_->data = buf_.data();
     packet_->size = static_cast<int>(size);
+    // Screen Video 2 keeps its key frames: the blocks of later frames start from them
+    // (their unchanged rows, and the data their compression is primed with).
+    packet_->flags = IsKeyFrame(codec_, data, size) ? AV_PKT_FLAG_KEY : 0;
     bool got = false;
     if (avcodec_send_packet(ctx_, packet_) == 0) {
       while (avcodec_receive_frame(ctx_, frame_) == 0) {
@@ -97,6 +101,7 @@ class AvDecoder final : public VideoDecoder {
     }
   }
 
+  VideoCodec codec_ = VideoCodec::kSorensonH263;
   AVCodecContext* ctx_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;

@@ -37,7 +37,9 @@ bool H263KeyFrame(const uint8_t* data, size_t size) {
   return !b.over && b.Read(2) == 0;         // picture type 0: intra
 }
 
-// Screen Video: a frame whose every block carries data repaints the whole picture.
+// Screen Video: a frame whose every block carries data repaints the whole picture; in
+// version 2 none of them may build on an earlier frame (rows kept from the key frame, or
+// compression primed with its data).
 bool ScreenKeyFrame(const uint8_t* data, size_t size, bool v2) {
   if (size < 4) return false;
   const uint32_t blockW = ((data[0] >> 4) + 1) * 16, width = ((data[0] & 15) << 8) | data[1];
@@ -54,6 +56,7 @@ bool ScreenKeyFrame(const uint8_t* data, size_t size, bool v2) {
     if (at + 2 > size) return false;
     const size_t n = (static_cast<size_t>(data[at]) << 8) | data[at + 1];
     if (n == 0) return false;
+    if (v2 && (at + 2 >= size || (data[at + 2] & 0x07))) return false;  // a diff or a primed block
     at += 2 + n;
   }
   return true;

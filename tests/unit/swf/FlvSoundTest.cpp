@@ -226,7 +226,41 @@ std::vector<uint8_t> NetStreamMovie() {
   return w.Finish();
 }
 
-TEST(FlvSound, MovieNetStreamPlaysTheFilesToneIntoTheRecording) {
+// A movie whose first frame plays "tone.flv" through NetStream shown in a video object
+// that sits in clip "holder", and sets that clip's volume (Sound(holder).setVolume).
+std::vector<uint8_t> NetStreamInClipMovie(int volume) {
+  swfwriter::MovieWriter w(8, 100, 100, 25);
+  const uint16_t video = w.NextId();
+  // DefineVideoStream: id, no frames of its own, 16 x 16, Screen Video.
+  w.Tag(60, {static_cast<uint8_t>(video), static_cast<uint8_t>(video >> 8), 0, 0, 16, 0, 16, 0, 0, 3});
+  const uint16_t holder = w.BeginSprite();
+  swfwriter::PlaceSpec v;
+  v.charId = video;
+  v.name = "v";
+  w.Place(v);
+  w.ShowFrame();
+  w.EndSprite();
+  swfwriter::PlaceSpec h;
+  h.charId = holder;
+  h.name = "holder";
+  w.Place(h);
+  swfwriter::ActionWriter a;
+  a.PushString("ns").PushInt(0).PushString("NetStream").Op(0x40).Op(0x1D);  // ns = new NetStream()
+  a.PushString("tone.flv").PushInt(1).PushString("ns").Op(0x1C).PushString("play").Op(0x52).Op(0x17);
+  // holder.v.attachVideo(ns)
+  a.PushString("ns").Op(0x1C).PushInt(1).PushString("holder").Op(0x1C).PushString("v").Op(0x4E);
+  a.PushString("attachVideo").Op(0x52).Op(0x17);
+  // s = new Sound(holder); s.setVolume(volume)
+  a.PushString("s").PushString("holder").Op(0x1C).PushInt(1).PushString("Sound").Op(0x40).Op(0x1D);
+  a.PushInt(volume).PushInt(1).PushString("s").Op(0x1C).PushString("setVolume").Op(0x52).Op(0x17);
+  w.DoAction(a);
+  for (int i = 0; i < 40; ++i) w.ShowFrame();
+  return w.Finish();
+}
+
+// What `swf` plays over 40 frames with "tone.flv" (a 500 Hz tone of 800 ms) beside it,
+// and where its second frame starts.
+std::vector<int16_t> RecordWithTone(const std::vector<uint8_t>& swf, size_t& secondFrame) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lumadex-flvsound-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
@@ -234,21 +268,38 @@ TEST(FlvSound, MovieNetStreamPlaysTheFilesToneIntoTheRecording) {
   AddTone(f, kPcm22, 500, 0, 800);
   std::ofstream(dir / "tone.flv", std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
                                                           static_cast<std::streamsize>(f.bytes.size()));
-  const auto swf = NetStreamMovie();
   std::ofstream(dir / "movie.swf", std::ios::binary).write(reinterpret_cast<const char*>(swf.data()),
                                                             static_cast<std::streamsize>(swf.size()));
   Player p;
   AudioRecorder rec(p);
-  ASSERT_TRUE(p.LoadFile(dir / "movie.swf")) << p.Status().reason;
+  EXPECT_TRUE(p.LoadFile(dir / "movie.swf")) << p.Status().reason;
   rec.FrameRan();
   for (int i = 1; i < 40; ++i) {
     p.Tick();
     rec.FrameRan();
   }
   fs::remove_all(dir);
-  Stereo s{rec.Samples()};
+  secondFrame = rec.FrameStart(1);
+  return rec.Samples();
+}
+
+TEST(FlvSound, NetStreamSoundTakesTheVolumeOfTheClipItsVideoSitsIn) {
+  size_t start = 0;
+  const auto fullRec = RecordWithTone(NetStreamInClipMovie(100), start);
+  const int full = Stereo{fullRec}.Peak(start + Ms(100), start + Ms(700));
+  ASSERT_GT(full, 8000);
+  for (int volume : {50, 20, 0}) {
+    const auto rec = RecordWithTone(NetStreamInClipMovie(volume), start);
+    const int peak = Stereo{rec}.Peak(start + Ms(100), start + Ms(700));
+    EXPECT_NEAR(peak, full * volume / 100.0, full * 0.02 + 2) << "volume " << volume;
+  }
+}
+
+TEST(FlvSound, MovieNetStreamPlaysTheFilesToneIntoTheRecording) {
+  size_t start = 0;
+  const auto rec = RecordWithTone(NetStreamMovie(), start);
+  Stereo s{rec};
   // Played from the first frame's script: the stream's clock starts on the next frame.
-  const size_t start = rec.FrameStart(1);
   const size_t onset = s.Onset(2000);
   EXPECT_GE(onset, start);
   EXPECT_LT(onset, start + kFrame44);

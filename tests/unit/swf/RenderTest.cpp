@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "player/swf/render/Paint.h"
 #include "tests/unit/swf/SwfTestUtil.h"
 
 namespace lumadex::swf::test {
@@ -524,6 +525,30 @@ TEST(SwfRender, ColourTransformsMultiplyAddAndAlpha) {
 
 // Whatever stands still from one frame to the next has its coverage replayed rather than
 // rasterised again; every frame must still come out as a fresh player draws it.
+// Stops that share a ratio show one ramp entry each after the group's first stop, which
+// keeps one entry in a linear gradient and two in a radial one.
+TEST(SwfRender, StopsSharingARatioBecomeBandsOfTheRamp) {
+  const Rgba cyan{0, 255, 255, 255}, yellow{255, 255, 0, 255};
+  struct Case {
+    uint8_t type;
+    std::vector<Rgba> from100;  // entries 100 on
+  } cases[] = {
+      {FillStyle::kLinear, {cyan, kRed, kBlue, yellow, yellow}},
+      {FillStyle::kRadial, {cyan, cyan, kRed, kBlue, yellow}},
+  };
+  for (const Case& c : cases) {
+    FillStyle f;
+    f.type = c.type;
+    f.stops = {{0, kGreen}, {100, cyan}, {100, kRed}, {100, kBlue}, {100, yellow}};
+    GradientRamp ramp;
+    BuildRamp(f, CxForm{}, ramp);
+    for (size_t k = 0; k < c.from100.size(); ++k)
+      EXPECT_EQ(ramp.lut[100 + k], Premul(c.from100[k])) << "type " << int(c.type) << " entry " << 100 + k;
+    EXPECT_EQ(ramp.lut[0], Premul(kGreen));
+    EXPECT_EQ(ramp.lut[255], Premul(yellow));
+  }
+}
+
 TEST(SwfRender, FramesDrawnInARowMatchFreshDrawings) {
   constexpr int kFrames = 6;
   MovieWriter w(8, kW, kH, 12);

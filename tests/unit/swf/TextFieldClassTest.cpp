@@ -28,8 +28,9 @@ TEST(SwfTextFieldClass, VariableAndTextFollowEachOther) {
   h.Set(Root(h), "shown", h.Str("from the variable"));
   h.Tick();
   EXPECT_EQ(h.Text(h.Get(f, "text")), "from the variable");
+  // Without focus, the caret is at the start: replaceSel inserts there.
   h.Call(f, "replaceSel", {h.Str("!")});
-  EXPECT_EQ(h.Text(h.Get(Root(h), "shown")), "from the variable!");
+  EXPECT_EQ(h.Text(h.Get(Root(h), "shown")), "!from the variable");
 }
 
 TEST(SwfTextFieldClass, StyleSheetStylesHtmlTextSetAfterIt) {

@@ -111,6 +111,12 @@ TEST(VideoKeyFrames, ReadFromEachCodecsHeader) {
       {VideoCodec::kScreenVideo, {0x00, 0x10, 0x00, 0x20, 0x00, 0x01, 0xAA, 0x00, 0x01, 0xBB}, true},
       {VideoCodec::kScreenVideo, {0x00, 0x10, 0x00, 0x20, 0x00, 0x01, 0xAA, 0x00, 0x00}, false},
       {VideoCodec::kScreenVideo, {0x00, 0x10, 0x00, 0x20, 0x00, 0x05, 0xAA}, false},  // cut short
+      // Version 2: a frame flags byte, then each block's own flags first: a block that keeps
+      // rows of the key frame (4) or is primed with its data (1) builds on an earlier frame.
+      {VideoCodec::kScreenVideo2, {0x00, 0x10, 0x00, 0x20, 0x00, 0x00, 0x02, 0x00, 0xAA, 0x00, 0x02, 0x08, 0xBB}, true},
+      {VideoCodec::kScreenVideo2, {0x00, 0x10, 0x00, 0x20, 0x00, 0x00, 0x02, 0x00, 0xAA, 0x00, 0x02, 0x04, 0xBB}, false},
+      {VideoCodec::kScreenVideo2, {0x00, 0x10, 0x00, 0x20, 0x00, 0x00, 0x02, 0x01, 0xAA, 0x00, 0x02, 0x00, 0xBB}, false},
+      {VideoCodec::kScreenVideo2, {0x00, 0x10, 0x00, 0x20, 0x00, 0x00, 0x02, 0x00, 0xAA, 0x00, 0x00}, false},
       {VideoCodec::kAvc, {0x00}, false},
   };
   for (const auto& c : cases)
@@ -274,9 +280,6 @@ TEST(VideoScreen, BothVersionsDecode) {
     EXPECT_EQ(p.Picture()->height, 48);
     EXPECT_TRUE(near(color(5, 5), blue));
     EXPECT_TRUE(near(color(60, 40), blue));
-    // Screen Video 2's inter frames do not show their changed blocks yet: only version 1
-    // is checked past the key frame.
-    if (std::string(name) == "flashsv2.flv") continue;
     p.Advance(100);
     p.Advance(100);
     EXPECT_TRUE(near(color(5, 5), pink));

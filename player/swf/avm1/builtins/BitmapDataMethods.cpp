@@ -7,6 +7,7 @@
 
 #include "player/swf/avm1/builtins/BitmapDataObject.h"
 #include "player/swf/render/BitmapOps.h"
+#include "player/swf/render/Turbulence.h"
 
 namespace lumadex::swf::avm1 {
 
@@ -131,6 +132,59 @@ Value Merge(Vm& vm, Value self, Args args) {
   return Code(-1);
 }
 
+// pixelDissolve(source, rect, point, [randomSeed, numPixels = a 30th of the rectangle,
+// fillColor]): the seed to go on with.
+Value PixelDissolve(Vm& vm, Value self, Args args) {
+  BitmapDataObject* b = Usable(self);
+  if (!b || args.size() < 3) return Code(-1);
+  BitmapDataObject* src = nullptr;
+  PixelRect r;
+  if (int code = SourceArgs(vm, args, src, r)) return Code(code);
+  int dx = 0, dy = 0;
+  PointArg(vm, args[2], dx, dy);
+  const uint32_t seed = args.size() > 3 ? Uint(vm, args[3]) : 0;
+  const int64_t area = static_cast<int64_t>(std::max(0, r.w)) * std::max(0, r.h);
+  const int64_t count = args.size() > 4 ? Int(vm, args[4]) : area / 30;
+  const uint32_t fill = args.size() > 5 ? Uint(vm, args[5]) : 0;
+  vm.Charge(static_cast<uint64_t>(std::clamp<int64_t>(count, 0, area)) / 16);
+  return Value::Number(
+      DissolvePixels(*b->image, *src->image, r, dx, dy, seed, count, src == b, fill, b->transparent));
+}
+
+// perlinNoise(baseX, baseY, numOctaves, randomSeed, stitch, fractalNoise,
+// [channelOptions = 7, grayScale = false, offsets]): offsets is an array of points, one
+// per octave.
+Value PerlinNoiseMethod(Vm& vm, Value self, Args args) {
+  BitmapDataObject* b = Usable(self);
+  if (!b || args.size() < 6) return Code(-1);
+  NoiseParams p;
+  p.baseX = vm.ToNumber(args[0]);
+  p.baseY = vm.ToNumber(args[1]);
+  if (!std::isfinite(p.baseX)) p.baseX = 0;
+  if (!std::isfinite(p.baseY)) p.baseY = 0;
+  p.octaves = std::clamp(Int(vm, args[2]), 0, 32);
+  p.seed = Int(vm, args[3]);
+  p.stitch = vm.ToBool(args[4]);
+  p.fractal = vm.ToBool(args[5]);
+  p.channels = args.size() > 6 ? Int(vm, args[6]) : 7;
+  p.gray = args.size() > 7 && vm.ToBool(args[7]);
+  if (Object* list = args[8].AsObject()) {
+    const int n = std::clamp(vm.ToInt32(vm.GetProperty(list, "length")), 0, p.octaves);
+    for (int k = 0; k < n; ++k) {
+      Object* pt = vm.GetProperty(list, std::to_string(k)).AsObject();
+      double x = pt ? vm.ToNumber(vm.GetProperty(pt, "x")) : 0, y = pt ? vm.ToNumber(vm.GetProperty(pt, "y")) : 0;
+      p.offsets.emplace_back(std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
+    }
+  }
+  // Noise is dear (a lattice lookup per pixel, octave and channel): more than a frame's
+  // budget is not drawn at all, so that no movie stalls the player with it.
+  const Image& img = *b->image;
+  vm.Charge(static_cast<uint64_t>(img.width) * img.height * static_cast<uint64_t>(std::max(1, p.octaves)) / 32);
+  if (vm.BudgetSpent()) return Value();
+  PerlinNoise(*b->image, b->transparent, p);
+  return Value();
+}
+
 Value Scroll(Vm& vm, Value self, Args args) {
   BitmapDataObject* b = Usable(self);
   if (!b || args.size() < 2) return Code(-1);
@@ -178,7 +232,8 @@ void InstallBitmapDataMethods(Vm& vm, Object* proto) {
     const char* name;
     NativeFn fn;
   } methods[] = {{"compare", Compare}, {"hitTest", HitTest}, {"threshold", Threshold},
-                 {"merge", Merge},     {"scroll", Scroll},   {"getColorBoundsRect", GetColorBoundsRect}};
+                 {"merge", Merge},     {"scroll", Scroll},   {"getColorBoundsRect", GetColorBoundsRect},
+                 {"pixelDissolve", PixelDissolve}, {"perlinNoise", PerlinNoiseMethod}};
   for (const auto& m : methods) vm.DefineMethod(proto, m.name, m.fn);
 }
 

@@ -12,7 +12,7 @@ namespace lumadex::swf::avm1 {
 namespace {
 
 // The display object a Color controls: its `target` (a clip, or a path from the timeline
-// whose script runs), looked up again on every call.
+// whose script runs; an empty one names none), looked up again on every call.
 Instance* Target(Vm& vm, const Value& self) {
   Object* o = self.AsObject();
   if (!o) return nullptr;
@@ -20,7 +20,7 @@ Instance* Target(Vm& vm, const Value& self) {
   Object* clip = t.AsObject();
   if (clip) clip = clip->Live();
   if (clip) return clip->Kind() == ObjectKind::kDisplay ? static_cast<Instance*>(clip) : nullptr;
-  if (!t.IsString() || t.s->str().empty()) return nullptr;
+  if (!t.IsString() || t.s->str().empty()) return nullptr;  // an empty path names no clip
   Runtime* rt = Runtime::Of(vm);
   if (!rt || vm.activations.empty()) return nullptr;
   Instance* from = vm.activations.back()->target;

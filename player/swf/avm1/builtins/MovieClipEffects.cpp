@@ -1,10 +1,11 @@
 // MovieClip's drawing effects as scripts of SWF 8 see them: blendMode, cacheAsBitmap,
 // opaqueBackground and scrollRect, accessors on MovieClip.prototype over the clip's
-// display effects.
+// display effects; and setMask, the mask a script gives a clip.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "player/swf/avm1/Interpreter.h"
 #include "player/swf/avm1/builtins/Builtins.h"
 #include "player/swf/display/Runtime.h"
 
@@ -106,6 +107,26 @@ Value SetScrollRect(Vm& vm, Value self, Args args) {
   return Value();
 }
 
+// mc.setMask(mask): the mask is a display object or a target path naming one; null or
+// undefined takes the mask away. True once done; false when the path names nothing.
+Value SetMask(Vm& vm, Value self, Args args) {
+  Instance* c = Clip(self);
+  if (!c || args.empty()) return Value();
+  Runtime* rt = Runtime::Of(vm);
+  Instance* mask = nullptr;
+  if (!args[0].IsUndefined() && !args[0].IsNull()) {
+    if (args[0].IsObject()) {
+      mask = Clip(args[0]);
+    } else {
+      Instance* from = vm.activations.empty() ? nullptr : vm.activations.back()->target;
+      mask = rt->ResolvePath(from ? from : rt->RootInstance(), vm.ToString(args[0]));
+    }
+    if (!mask) return Value::Bool(false);
+  }
+  rt->SetMask(*c, mask);
+  return Value::Bool(true);
+}
+
 }  // namespace
 
 void InstallMovieClipEffects(Vm& vm) {
@@ -116,6 +137,7 @@ void InstallMovieClipEffects(Vm& vm) {
   proto->DefineAccessor("opaqueBackground", vm.NewNative(GetOpaqueBackground), vm.NewNative(SetOpaqueBackground),
                         flags);
   proto->DefineAccessor("scrollRect", vm.NewNative(GetScrollRect), vm.NewNative(SetScrollRect), flags);
+  vm.DefineMethod(proto, "setMask", SetMask, kDontDelete | kVersion6);
 }
 
 }  // namespace lumadex::swf::avm1

@@ -11,6 +11,7 @@
 #include "player/swf/avm1/builtins/Builtins.h"
 #include "player/swf/display/Runtime.h"
 #include "player/swf/sound/FlvSound.h"
+#include "player/swf/sound/MovieSound.h"
 
 namespace lumadex::swf::avm1 {
 
@@ -22,11 +23,19 @@ class NetStreamObject final : public ClockedObject {
 
   std::shared_ptr<video::StreamPlayback> playback = std::make_shared<video::StreamPlayback>();
   double bufferTime = 0.1;
-  bool hasSink = false;
+  std::shared_ptr<FlvSound> sink;
+  Instance* shownIn = nullptr;   // the video object showing the pictures
 
   ObjectKind Kind() const override { return ObjectKind::kNative; }
 
+  void Trace(Tracer& t) override {
+    ClockedObject::Trace(t);
+    t.Mark(shownIn);
+  }
+
   bool Advance(Runtime& rt, double ms) override {
+    if (shownIn && shownIn->removed) shownIn = nullptr;
+    if (sink && rt.sound) sink->SetOwner(rt.sound->Own(shownIn));
     playback->Advance(ms);
     for (video::StreamEvent& e : playback->TakeEvents()) {
       Vm& vm = rt.vm();
@@ -99,9 +108,9 @@ Value Play(Vm& vm, Value self, Args args) {
   auto data = std::make_shared<std::vector<uint8_t>>();
   const bool read = !args[0].IsNullish() && rt->ReadLocalFile(url, *data);
   // The file's sound goes to the movie's mixer (it stays silent while sound is off).
-  if (rt->sound && !s->hasSink) {
-    s->playback->SetAudioSink(std::make_shared<FlvSound>(*rt->sound));
-    s->hasSink = true;
+  if (rt->sound && !s->sink) {
+    s->sink = std::make_shared<FlvSound>(*rt->sound);
+    s->playback->SetAudioSink(s->sink);
   }
   s->playback->Play(read ? std::move(data) : nullptr);
   rt->AddClocked(s);
@@ -134,6 +143,10 @@ Value SetBufferTime(Vm& vm, Value self, Args args) {
 Value Construct(Vm&, Value self, Args) { return self; }
 
 }  // namespace
+
+void SetStreamShownIn(const Value& stream, Instance* video) {
+  if (NetStreamObject* s = Stream(stream)) s->shownIn = video;
+}
 
 std::shared_ptr<video::StreamPlayback> StreamPlaybackOf(const Value& v) {
   NetStreamObject* s = Stream(v);

@@ -22,7 +22,10 @@ video::VideoDisplay* Display(const Value& self) {
 }
 
 Value AttachVideo(Vm&, Value self, Args args) {
-  if (video::VideoDisplay* d = Display(self)) d->Attach(StreamPlaybackOf(args[0]));
+  video::VideoDisplay* d = Display(self);
+  if (!d) return Value();
+  d->Attach(StreamPlaybackOf(args[0]));
+  SetStreamShownIn(args[0], static_cast<Instance*>(self.AsObject()->Live()));
   return Value();
 }
 
