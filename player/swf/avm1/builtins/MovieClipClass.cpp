@@ -73,7 +73,10 @@ int Depth(Vm& vm, const Value& v) {
 Value DuplicateMovieClip(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
   if (!c || args.size() < 2) return Value();
-  Instance* d = Rt(vm).Duplicate(*c, vm.ToString(args[0]), Depth(vm, args[1]), args[2].AsObject());
+  // The name converts before the depth (each may run a script's toString or valueOf).
+  const std::string name = vm.ToString(args[0]);
+  const int depth = Depth(vm, args[1]);
+  Instance* d = Rt(vm).Duplicate(*c, name, depth, args[2].AsObject());
   return d ? Value::Obj(d) : Value();
 }
 
@@ -96,7 +99,9 @@ Value AttachMovie(Vm& vm, Value self, Args args) {
 Value CreateEmptyMovieClip(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
   if (!c || args.size() < 2) return Value();
-  Instance* d = Rt(vm).CreateEmpty(*c, vm.ToString(args[0]), Depth(vm, args[1]));
+  const std::string name = vm.ToString(args[0]);
+  const int depth = Depth(vm, args[1]);
+  Instance* d = Rt(vm).CreateEmpty(*c, name, depth);
   return d ? Value::Obj(d) : Value();
 }
 
