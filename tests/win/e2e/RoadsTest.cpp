@@ -7,6 +7,7 @@
 
 #include "player/ShockwaveFlash.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/PlayerWindow.h"
 
 using namespace wintest;
 namespace fs = std::filesystem;
@@ -201,23 +202,7 @@ TEST_F(Roads, AutoSkipPushesTheStoppedMovieOn) {
     HWND form = WaitForSaverForm(p.Id());
     ASSERT_NE(form, nullptr);
     HWND player = nullptr;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          EnumChildWindows(
-              form,
-              [](HWND h, LPARAM lp) -> BOOL {
-                DWORD_PTR r = 0;
-                if (SendMessageTimeoutW(h, lumadex::player::WM_FLASH_PIXEL, 0, 0, SMTO_ABORTIFHUNG, 500, &r) &&
-                    static_cast<LONG_PTR>(r) != 0 && IsWindowVisible(h)) {
-                  *reinterpret_cast<HWND*>(lp) = h;
-                  return FALSE;
-                }
-                return TRUE;
-              },
-              reinterpret_cast<LPARAM>(&player));
-          return player != nullptr;
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return (player = FindPlayerWindow(form)) != nullptr; }, 10000));
     auto frame = [&] { return static_cast<int>(SendMessageW(player, lumadex::player::WM_FLASH_CURRENTFRAME, 0, 0)); };
     ASSERT_TRUE(WaitUntil([&] { return frame() == 72; }, 10000)) << "the movie should reach its stop";
     Pump(1500);

@@ -3,12 +3,12 @@
 // size, the glow and the multiplied colours included.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/MovieSaver.h"
 #include "tools/png/PngFile.h"
 
 using namespace wintest;
@@ -63,18 +63,7 @@ std::string Utf8(const std::wstring& w) {
 TEST(EffectsSaver, GlowAndMultiplyShowFullScreenAsRendered) {
   const std::wstring movie = TempDir() + L"effects.swf", saver = TempDir() + L"effects.scr",
                      reference = TempDir() + L"effects.png";
-  {
-    const auto bytes = EffectsMovie();
-    FILE* f = _wfopen(movie.c_str(), L"wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    Process tool(EnvPath(L"LUMADEX_TOOL"),
-                 L"build --movie \"" + movie + L"\" --stub \"" + SaverPath() + L"\" --arch win64 -o \"" + saver + L"\"");
-    ASSERT_TRUE(tool.Started());
-    ASSERT_TRUE(tool.WaitExit(30000));
-    ASSERT_EQ(tool.ExitCode(), 0u);
-  }
+  ASSERT_TRUE(MakeSaver(EffectsMovie(), movie, saver));
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   {
     Process render(EnvPath(L"LUMADEX_TOOL"), L"render \"" + movie + L"\" --size " + std::to_wstring(sw) + L"x" +

@@ -10,6 +10,7 @@
 #include "player/ShockwaveFlash.h"
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/MovieSaver.h"
 #include "tests/win/player/PlayerWindow.h"
 
 using namespace wintest;
@@ -54,16 +55,7 @@ std::vector<uint8_t> SoundMovie() {
 
 TEST(SoundSaver, StreamSoundMovieRunsShowsItsFramesAndEndsCleanly) {
   const std::wstring movie = TempDir() + L"sound-movie.swf", saver = TempDir() + L"sound-movie.scr";
-  {
-    auto bytes = SoundMovie();
-    std::ofstream(std::filesystem::path(movie), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    Process tool(EnvPath(L"LUMADEX_TOOL"), L"build --movie \"" + movie + L"\" --stub \"" + SaverPath() +
-                                                L"\" --arch win64 -o \"" + saver + L"\"");
-    ASSERT_TRUE(tool.Started());
-    ASSERT_TRUE(tool.WaitExit(30000));
-    ASSERT_EQ(tool.ExitCode(), 0u);
-  }
+  ASSERT_TRUE(MakeSaver(SoundMovie(), movie, saver));
   Process p(saver, L"/s");
   ASSERT_TRUE(p.Started());
   HWND form = WaitForSaverForm(p.Id());

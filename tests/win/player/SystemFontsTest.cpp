@@ -12,6 +12,7 @@
 #include "player/swf/text/FaceNames.h"
 #include "player/swfwriter/SwfWriter.h"
 #include "tests/win/common/WinTest.h"
+#include "tests/win/player/MovieSaver.h"
 
 using namespace wintest;
 using namespace lumadex;
@@ -80,19 +81,7 @@ TEST(GdiFonts, SaverShowsAChineseSystemFontField) {
   const auto swf = w.Finish();
   const std::wstring movie = TempDir() + L"chinese-field.swf";
   const std::wstring saver = TempDir() + L"chinese-field.scr";
-  {
-    FILE* f = _wfopen(movie.c_str(), L"wb");
-    ASSERT_TRUE(f);
-    fwrite(swf.data(), 1, swf.size(), f);
-    fclose(f);
-  }
-  {
-    Process tool(EnvPath(L"LUMADEX_TOOL"),
-                 L"build --movie \"" + movie + L"\" --stub \"" + SaverPath() + L"\" --arch win64 -o \"" + saver + L"\"");
-    ASSERT_TRUE(tool.Started());
-    ASSERT_TRUE(tool.WaitExit(30000));
-    ASSERT_EQ(tool.ExitCode(), 0u);
-  }
+  ASSERT_TRUE(MakeSaver(swf, movie, saver));
   Process p(saver, L"/s");
   ASSERT_TRUE(p.Started());
   ASSERT_NE(WaitForSaverForm(p.Id()), nullptr);
