@@ -170,7 +170,7 @@ Value GetVariable(Activation& a, const std::string& name, Object** foundIn) {
   if (SpecialName(a, name, special)) return special;
   std::string path, var;
   if (SplitPath(name, path, var)) {
-    bool ok;
+    bool ok = false;
     Object* o = ResolvePath(a, path, ok);
     if (!ok || !o) return Value();
     if (var.empty()) return Value::Obj(o);
@@ -191,7 +191,7 @@ Value GetVariable(Activation& a, const std::string& name, Object** foundIn) {
 void SetVariable(Activation& a, const std::string& name, const Value& v) {
   std::string path, var;
   if (SplitPath(name, path, var)) {
-    bool ok;
+    bool ok = false;
     Object* o = ResolvePath(a, path, ok);
     if (ok && o && !var.empty()) a.vm.SetProperty(o, var, v);
     return;
@@ -231,7 +231,7 @@ void DefineLocal(Activation& a, const std::string& name, const Value& v) {
   std::string path, var;
   if (SplitPath(name, path, var)) {
     if (var.empty()) return;
-    bool ok;
+    bool ok = false;
     Object* o = ResolvePath(a, path, ok);
     if (ok && o) a.vm.SetProperty(o, var, v);
     return;
@@ -254,7 +254,7 @@ void DeclareVariable(Activation& a, const std::string& name) {
   Object* o = TargetClip(a);
   std::string path, var = name;
   if (SplitPath(name, path, var)) {
-    bool ok;
+    bool ok = false;
     o = var.empty() ? nullptr : ResolvePath(a, path, ok);
     if (!ok) o = nullptr;
   }
@@ -268,7 +268,7 @@ Object* ResolveTarget(Activation& a, const std::string& path) {
   // "a/b:c" names a variable; as a target the part before the colon counts.
   size_t colon = p.rfind(':');
   if (colon != std::string::npos) p = p.substr(0, colon);
-  bool ok;
+  bool ok = false;
   Object* o = ResolvePath(a, p, ok);
   return ok ? o : nullptr;
 }
