@@ -10,8 +10,11 @@ namespace lumadex::swf {
 
 namespace {
 
-constexpr int32_t kDefaultTab = 40 * 20;   // tab stops every 40 px when a paragraph sets none
 constexpr char32_t kBullet = 0x2022;
+// A list paragraph's text starts this far right of its margins, whatever its size; the
+// bullet itself stands at kBulletAt.
+constexpr int32_t kBulletIndent = 35 * 20;
+constexpr int32_t kBulletAt = 18 * 20;
 // Positions stay far inside int32 however long the text: past this they stop growing.
 constexpr int64_t kMaxCoord = int64_t{1} << 29;
 
@@ -109,8 +112,12 @@ class Layouter {
   int32_t Advance(Item& it, const Item* next, int32_t penAbs, const ParaFormat& para) {
     if (it.cp == U'\t') {
       // To the next tab stop (measured from the text area's left); past the last stop a
-      // tab takes no room.
-      if (para.tabStops.empty()) return kDefaultTab - (penAbs % kDefaultTab + kDefaultTab) % kDefaultTab;
+      // tab takes no room. A paragraph without stops has one every 2.7 ems of the tab's
+      // own size.
+      if (para.tabStops.empty()) {
+        int32_t every = std::max(1, it.size * 27 / 10);
+        return every - (penAbs % every + every) % every;
+      }
       for (int stop : para.tabStops) {
         int32_t at = Twips(stop);
         if (at > penAbs) return at - penAbs;
@@ -142,7 +149,7 @@ class Layouter {
         line.first = first;
         line.para = para;
         line.x0 = Twips(static_cast<double>(pf.leftMargin) + pf.blockIndent + (first ? pf.indent : 0));
-        if (pf.bullet) line.x0 += BulletIndent(*para);
+        if (pf.bullet) line.x0 += kBulletIndent;
         line.avail = Clamp(int64_t{p_.width} - line.x0 - Twips(pf.rightMargin));
         int64_t x = 0;
         size_t next = e, breakAt = start;
@@ -173,8 +180,6 @@ class Layouter {
     }
   }
 
-  int32_t BulletIndent(const Format& f) const { return SizeTwips(f) * 2; }
-
   void Measure(Line& line) {
     line.full = 0;
     line.width = 0;
@@ -191,11 +196,9 @@ class Layouter {
     TextLayout out;
     int32_t areaWidth = p_.width;
     int32_t widest = 0;
-    for (const Line& l : lines_) {
-      // A wrapped line's hanging spaces do not count; a paragraph's last line's do.
-      int32_t w = l.last ? l.full : l.width;
-      widest = std::max(widest, w);
-    }
+    // The text width counts the spaces a wrapped line ends with, as it counts those of a
+    // paragraph's last line.
+    for (const Line& l : lines_) widest = std::max(widest, l.full);
     if (p_.fitWidth) {
       areaWidth = 0;
       for (const Line& l : lines_)
@@ -232,9 +235,11 @@ class Layouter {
       int32_t x = l.x0;
       int32_t gap = 0;
       size_t spaces = 0;
-      if (pf.align == TextAlign::kRight) x += free;
-      else if (pf.align == TextAlign::kCenter) x += free / 2;
-      else if (pf.align == TextAlign::kJustify && !l.last && free > 0) {
+      // A list paragraph is always aligned left.
+      const TextAlign align = pf.bullet ? TextAlign::kLeft : pf.align;
+      if (align == TextAlign::kRight) x += free;
+      else if (align == TextAlign::kCenter) x += free / 2;
+      else if (align == TextAlign::kJustify && !l.last && free > 0) {
         size_t lastInk = l.from;
         for (size_t j = l.from; j < l.to; ++j)
           if (!items_[j].space) lastInk = j;
@@ -278,14 +283,17 @@ class Layouter {
         b.run.size = SizeTwips(f);
         b.run.color = f.chars.color;
         b.run.line = li;
-        b.x = x - BulletIndent(f) + SizeTwips(f) / 2;
+        b.x = x - kBulletIndent + kBulletAt;
         if (b.run.font) b.run.glyphs.push_back({kBullet, b.x, b.run.font->Advance(kBullet, b.run.size)});
         out.bullets.push_back(std::move(b));
       }
       out.lines.push_back(laid);
       top = std::min<int64_t>(top + laid.Height(), kMaxCoord);
     }
-    if (out.lines.size() > 1) top -= out.lines.back().leading;
+    // The empty line after a final break adds nothing: the text ends with the line
+    // above it, leading and all.
+    if (out.lines.size() > 1 && lines_.back().from >= items_.size()) top = out.lines.back().top;
+    else if (out.lines.size() > 1) top -= out.lines.back().leading;
     out.textHeight = Clamp(top);
     return out;
   }

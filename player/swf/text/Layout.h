@@ -4,15 +4,17 @@
 // that it is tested without pixels.
 //
 // Paragraphs end at '\r'. A line starts at the paragraph's left margin plus its block
-// indent (and its indent on a paragraph's first line, and room for the bullet in a list
-// paragraph); with word wrap, a line breaks at the last space that keeps it inside the
-// width, between any two Chinese, Japanese or Korean characters (but never before
-// closing or after opening punctuation), and inside a word too long for a line of its
-// own. Spaces at a break hang past the line's end. A line is as tall as the largest
-// ascent plus the largest descent of its text, and the paragraph's leading lies below
-// it; the text height counts the leading of every line but the last (of a single line,
-// it counts). Advances are the font's at the size, cut to whole twips, plus letter
-// spacing and, where asked for, the font's kerning.
+// indent (and its indent on a paragraph's first line, and 35 px of room for the bullet in
+// a list paragraph, which is always aligned left); with word wrap, a line breaks at the
+// last space that keeps it inside the width, between any two Chinese, Japanese or Korean
+// characters (but never before closing or after opening punctuation), and inside a word
+// too long for a line of its own. Spaces at a break hang past the line's end, and the
+// text width counts them. A line is as tall as the largest ascent plus the largest
+// descent of its text, and the paragraph's leading lies below it; the text height counts
+// the leading of every line but the last (of a single line, it counts), and nothing of
+// the empty line a final break leaves. Advances are the font's at the size, cut to whole
+// twips, plus letter spacing and, where asked for, the font's kerning. Tabs go to the
+// paragraph's next tab stop, or without stops to the next multiple of 2.7 ems.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -56,6 +56,24 @@ TEST_F(Layout, AdvancesAreTheFontsCutToTwipsAndLinesStackWithLeading) {
   f->SetText("ab\n");
   EXPECT_EQ(f->Text(), "ab\r") << "line breaks are kept as paragraph breaks";
   EXPECT_EQ(f->Layout().lines.size(), 2u) << "a final break starts an empty line";
+  // That empty line adds nothing to the text height, but the line above it keeps its
+  // leading; an empty line between paragraphs counts like any other.
+  struct Height {
+    const char* text;
+    size_t lines;
+    int32_t height;
+  } heights[] = {
+      {"ab\r", 2, 279},
+      {"ab\rcd\r", 3, 2 * 279},
+      {"ab\r\r", 3, 2 * 279},
+      {"ab\r\rcd", 3, 3 * 279 - 40},
+  };
+  for (const auto& h : heights) {
+    f->SetText(h.text);
+    f->SetTextFormat(0, f->Length(), leading);
+    EXPECT_EQ(f->Layout().lines.size(), h.lines) << h.text;
+    EXPECT_EQ(f->TextHeight(), h.height) << h.text;
+  }
   f->SetText("");
   EXPECT_EQ(f->Layout().lines.size(), 1u);
   EXPECT_EQ(f->TextWidth(), 0);
@@ -137,6 +155,62 @@ TEST_F(Layout, AlignmentMarginsAndIndents) {
   EXPECT_EQ(ml.lines[2].x, 100 + 40);
 }
 
+TEST_F(Layout, TheTextWidthCountsTheSpacesAWrappedLineEndsWith) {
+  struct Case {
+    const char* text;
+    int areaTwips;
+    int32_t width;
+  } cases[] = {
+      {"ab cd ef", 300, 300},       // "ab " and "cd " are as wide as the area
+      {"ab cdef", 600, 480},        // "ab " and "cdef": the widest has no space
+      {"abcd ab", 600, 540},        // "abcd " hangs 60 twips of space
+      {"ab", 600, 240},
+  };
+  for (const auto& c : cases) {
+    auto f = TestField(lib, (c.areaTwips + 2 * kTextGutter) / 20, 100);
+    f->SetWordWrap(true);
+    f->SetMultiline(true);
+    f->SetText(c.text);
+    EXPECT_EQ(f->TextWidth(), c.width) << c.text;
+  }
+}
+
+// A list paragraph's text starts 35 px right of its margins and indents, the bullet 18 px
+// right of them, on the first line; alignment does not move either.
+TEST_F(Layout, ListParagraphsMakeRoomForTheBulletAndAlignLeft) {
+  struct Case {
+    int leftMargin, blockIndent, indent;
+    TextAlign align;
+    int32_t first, bullet, second;  // x of the first line, of its bullet, of the second line
+  } cases[] = {
+      {0, 0, 0, TextAlign::kLeft, 700, 360, 700},
+      {5, 2, 0, TextAlign::kLeft, 840, 500, 840},
+      {0, 0, 10, TextAlign::kLeft, 900, 560, 700},
+      {0, 0, 0, TextAlign::kRight, 700, 360, 700},
+      {0, 0, 0, TextAlign::kCenter, 700, 360, 700},
+  };
+  for (const auto& c : cases) {
+    auto f = TestField(lib, 104, 100);  // a text area of 2000 twips: "aaaaa " fits 1300
+    f->SetWordWrap(true);
+    f->SetMultiline(true);
+    f->SetText("aaaa aaaa aaaa");
+    TextFormat tf;
+    tf.bullet = true;
+    tf.leftMargin = c.leftMargin;
+    tf.blockIndent = c.blockIndent;
+    tf.indent = c.indent;
+    tf.align = c.align;
+    f->SetTextFormat(0, f->Length(), tf);
+    const TextLayout& l = f->Layout();
+    ASSERT_GE(l.lines.size(), 2u);
+    EXPECT_EQ(l.lines[0].x, c.first) << c.leftMargin << " " << c.blockIndent << " " << c.indent;
+    EXPECT_EQ(l.lines[1].x, c.second);
+    ASSERT_EQ(l.bullets.size(), 1u) << "one bullet a paragraph";
+    EXPECT_EQ(l.bullets[0].line, 0u);
+    EXPECT_EQ(l.bullets[0].x, c.bullet);
+  }
+}
+
 TEST_F(Layout, LetterSpacingKerningTabsAndPasswords) {
   auto f = TestField(lib, 400, 100);
   f->SetText("abc");
@@ -146,8 +220,26 @@ TEST_F(Layout, LetterSpacingKerningTabsAndPasswords) {
   EXPECT_EQ(Xs(f->Layout()), (std::vector<int32_t>{0, 150, 300}));
   EXPECT_EQ(f->TextWidth(), 450);
 
+  // Without tab stops a tab goes to the next multiple of 2.7 ems of its own size.
+  struct Tab {
+    const char* text;
+    int size;
+    std::vector<int32_t> xs;
+  } defaults[] = {
+      {"a\tb", 12, {0, 120, 648}},
+      {"abcdef\tb", 12, {0, 120, 240, 360, 480, 600, 720, 1296}},  // 720 is past the first stop
+      {"a\tb", 20, {0, 200, 1080}},
+      {"\t\tb", 10, {0, 540, 1080}},
+  };
+  for (const auto& c : defaults) {
+    auto t = TestField(lib, 400, 100);
+    t->SetText(c.text);
+    TextFormat size;
+    size.size = c.size;
+    t->SetTextFormat(0, t->Length(), size);
+    EXPECT_EQ(Xs(t->Layout()), c.xs) << c.text << " at " << c.size;
+  }
   f->SetText("a\tb");
-  EXPECT_EQ(Xs(f->Layout()), (std::vector<int32_t>{0, 120, 800})) << "tab stops every 40 px by default";
   TextFormat tabs;
   tabs.tabStops = std::vector<int>{10, 50};
   f->SetTextFormat(0, 3, tabs);
@@ -269,7 +361,7 @@ TEST_F(Layout, TextExtentOfAFormat) {
   EXPECT_EQ(e.fieldWidth, 540 + 80);
   EXPECT_EQ(e.fieldHeight, 239 + 80);
   e = MeasureText(*lib, f, u"ab cd", true, 300);
-  EXPECT_EQ(e.width, 240) << "wrapped at the width";
+  EXPECT_EQ(e.width, 300) << "wrapped at the width, with the space the first line ends with";
   EXPECT_EQ(e.height, 2 * 239);
 }
 
