@@ -34,8 +34,9 @@ Decomposed Decompose(const Matrix& m) {
   double rx = std::atan2(m.b, m.a);
   double ry = std::atan2(-m.c, m.d);
   d.rotation = rx * 180 / kPi;
+  // A mirrored matrix keeps both scales positive: the mirror is in the skew, as Flash
+  // reports it (a clip flipped horizontally reads _rotation 180, _yscale 100).
   d.skew = ry - rx;
-  if (m.Det() < 0) d.yscale = -d.yscale, d.skew -= kPi;
   return d;
 }
 
@@ -327,20 +328,22 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
     }
   };
   auto skew = [&]() { return Decompose(m).skew; };
+  // Undefined and null leave a property as it is in every SWF version.
+  auto number = [&]() { return v.IsUndefined() || v.IsNull() ? std::nan("") : vm_->ToNumber(v); };
   double d = 0;
   switch (static_cast<DisplayProperty>(index)) {
     case DisplayProperty::kX:
-      if (ValidNumber(d = vm_->ToNumber(v))) m.tx = d * 20 - (i.field ? i.field->AutoSizeShiftX() : 0);
+      if (ValidNumber(d = number())) m.tx = d * 20 - (i.field ? i.field->AutoSizeShiftX() : 0);
       i.transformedByScript = true;
       break;
     case DisplayProperty::kY:
-      if (ValidNumber(d = vm_->ToNumber(v))) m.ty = d * 20;
+      if (ValidNumber(d = number())) m.ty = d * 20;
       i.transformedByScript = true;
       break;
     case DisplayProperty::kXScale:
     case DisplayProperty::kYScale:
     case DisplayProperty::kRotation: {
-      d = vm_->ToNumber(v);
+      d = number();
       if (!ValidNumber(d)) break;
       known();
       double sk = skew();
@@ -357,17 +360,17 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
       break;
     }
     case DisplayProperty::kAlpha:
-      if (ValidNumber(d = vm_->ToNumber(v))) i.place.cx.am = static_cast<float>(d / 100);
+      if (ValidNumber(d = number())) i.place.cx.am = static_cast<float>(d / 100);
       i.transformedByScript = true;
       break;
     case DisplayProperty::kVisible: {
-      if (v.IsUndefined()) break;
-      i.place.visible = vm_->ToBool(v);
+      // Only a number counts: a value that gives none leaves the clip as it is.
+      if (!std::isnan(d = number())) i.place.visible = d != 0;
       break;
     }
     case DisplayProperty::kWidth:
     case DisplayProperty::kHeight: {
-      d = vm_->ToNumber(v);
+      d = number();
       if (!ValidNumber(d) || d < 0) break;
       if (i.field) {
         // A text field's box changes size; its text keeps its scale.
@@ -383,14 +386,24 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
       }
       Rect local = Bounds(i, Matrix{});
       if (local.xmin == kFarBounds) break;
-      bool w = index == static_cast<int>(DisplayProperty::kWidth);
-      double extent = static_cast<double>(w ? local.Width() : local.Height());
-      if (extent <= 0) break;
+      // On a turned clip, Flash picks the scale of the named axis as if both axes were
+      // scaled alike to fill the new extent, and moves the other axis towards the old
+      // scale of the named one as far as the turn makes them trade places (at 90 degrees
+      // the other axis takes it whole).
+      const bool w = index == static_cast<int>(DisplayProperty::kWidth);
       known();
+      const double turn = i.rotation * kPi / 180;
+      const double c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+      const double along = static_cast<double>(w ? local.Width() : local.Height());
+      const double across = static_cast<double>(w ? local.Height() : local.Width());
+      const double extent = along * c + across * s;
+      if (extent <= 0) break;
       double sk = skew();
-      double scale = d * 20 / extent * 100;
-      if (w) i.xscale = scale;
-      else i.yscale = scale;
+      double& named = w ? i.xscale : i.yscale;
+      double& other = w ? i.yscale : i.xscale;
+      const double blend = across * c + along * s;
+      if (blend > 0) other = (along * s * named + across * c * other) / blend;
+      named = d * 20 / extent * 100;
       Compose(m, i.xscale, i.yscale, i.rotation, sk);
       i.transformedByScript = true;
       break;
@@ -403,10 +416,10 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
       // number leave it.
       if (v.IsObject()) focusRect = false;
       else if (!v.IsUndefined() && !v.IsNull())
-        if (double n = vm_->ToNumber(v); !std::isnan(n)) focusRect = n != 0;
+        if (double n = number(); !std::isnan(n)) focusRect = n != 0;
       break;
     case DisplayProperty::kSoundBufTime:
-      if (ValidNumber(d = vm_->ToNumber(v))) soundBufTime = d;
+      if (ValidNumber(d = number())) soundBufTime = d;
       break;
     default: break;  // read-only
   }
