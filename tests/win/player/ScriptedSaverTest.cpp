@@ -1,0 +1,145 @@
+// A saver whose movie is driven by its scripts: clips duplicated by the first frame's
+// script move right under their onEnterFrame handlers while the clip they were copied
+// from stands still, so two screenshots differ where the copies are and only there.
+// With clicks allowed in the settings, a click on the movie's button runs its release
+// action, which shows the movie's second frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "player/swfwriter/SwfWriter.h"
+#include "tests/win/common/WinTest.h"
+#include "tests/win/player/MovieSaver.h"
+
+using namespace wintest;
+using namespace lumadex;
+using namespace lumadex::swfwriter;
+
+namespace {
+
+constexpr int kStageW = 200, kStageH = 100;
+constexpr int kCopies = 3;
+// Copy n (1..3) runs along the rows 10 + 20 n .. 20 + 20 n of the stage.
+constexpr int CopyTop(int n) { return 10 + 20 * n; }
+
+enum Op : uint8_t { kPop = 0x17, kGetVariable = 0x1C, kAdd2 = 0x47, kGetMember = 0x4E, kSetMember = 0x4F, kCallMethod = 0x52 };
+
+ActionWriter& Get(ActionWriter& a, const std::string& name) { return a.PushString(name).Op(kGetVariable); }
+
+// On white: a red 10-pixel square "dot" at (10, 10); frame 1's script copies it three
+// times, puts the copies lower and gives each an onEnterFrame that moves it 2 pixels right;
+// a blue button at (150, 60) whose release shows frame 2, which adds a green bar at the
+// bottom of the stage.
+std::vector<uint8_t> ScriptedMovie() {
+  MovieWriter w(8, kStageW, kStageH, 12);
+  w.SetBackground({255, 255, 255, 255});
+  auto box = [&](swf::Rgba c, int x, int y, int width, int height) {
+    ShapeBuilder s;
+    s.SetFill1(s.AddFill(SolidFill(c))).Rect(x * 20, y * 20, width * 20, height * 20);
+    return w.DefineShape(s);
+  };
+  const uint16_t red = box({255, 0, 0, 255}, 0, 0, 10, 10);
+  const uint16_t dot = w.BeginSprite();
+  w.Place(1, red);
+  w.ShowFrame();
+  w.EndSprite();
+  const uint16_t blue = box({0, 0, 255, 255}, 150, 60, 40, 30);
+  const uint16_t green = box({0, 200, 0, 255}, 20, 88, 100, 10);
+
+  ActionWriter move;  // this._x = this._x + 2
+  Get(move, "this").PushString("_x");
+  Get(move, "this").PushString("_x").Op(kGetMember).PushInt(2).Op(kAdd2).Op(kSetMember);
+  ActionWriter script;
+  for (int n = 1; n <= kCopies; ++n) {
+    const std::string name = "d" + std::to_string(n);
+    script.PushInt(n).PushString(name).PushInt(2);
+    Get(script, "dot").PushString("duplicateMovieClip").Op(kCallMethod).Op(kPop);
+    Get(script, name).PushString("_y").PushInt(CopyTop(n)).Op(kSetMember);
+    Get(script, name).PushString("onEnterFrame").DefineFunction("", {}, move).Op(kSetMember);
+  }
+  script.Stop();
+
+  PlaceSpec p;
+  p.depth = 1;
+  p.charId = dot;
+  p.name = "dot";
+  p.matrix = swf::Matrix{1, 0, 0, 1, 200, 200};
+  w.Place(p);
+  ActionWriter release;
+  release.GotoFrame(1).Stop();
+  const uint16_t button = w.DefineButton2({{0x0f, blue, 1, {}, {}}}, {{0x0800, release.Finish()}});
+  w.Place(2, button);
+  w.DoAction(script);
+  w.ShowFrame();
+  w.Place(3, green);
+  w.ShowFrame();
+  return w.Finish();
+}
+
+}  // namespace
+
+TEST(ScriptedSaver, DuplicatedClipsMoveAndAllowedClicksReachTheButton) {
+  const std::wstring movie = TempDir() + L"scripted.swf", saver = TempDir() + L"scripted.scr";
+  ASSERT_TRUE(MakeSaver(ScriptedMovie(), movie, saver));
+  // The saver's own settings: clicks allowed, no auto-skip (the movie stops on purpose).
+  const std::filesystem::path settings(WindowsDir() + L"\\kovanu_vexa_scripted.ini");
+  std::ofstream(settings, std::ios::binary) << "[config]\r\nskip=0\r\nallowclick=1\r\n";
+
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const double scale = std::min(double(sw) / kStageW, double(sh) / kStageH);
+  const double ox = (sw - kStageW * scale) / 2, oy = (sh - kStageH * scale) / 2;
+  auto toScreen = [&](double x, double y) { return POINT{LONG(ox + x * scale), LONG(oy + y * scale)}; };
+  MoveMouseTo(0, 0);
+
+  Process p(saver, L"/s");
+  ASSERT_TRUE(p.Started());
+  ASSERT_NE(WaitForSaverForm(p.Id()), nullptr);
+  Pump(1500);
+  const RECT all{0, 0, sw, sh};
+  const auto first = ScreenRect(all);
+  Pump(1000);
+  const auto second = ScreenRect(all);
+
+  // Where the two screenshots differ: on the copies' rows only, each copy's row having
+  // moved, and nowhere else (not the still dot, not the button, not the background).
+  int changedRows[kCopies + 1] = {};
+  size_t elsewhere = 0;
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const size_t i = static_cast<size_t>(y) * sw + x;
+      if ((first[i] & 0xffffff) == (second[i] & 0xffffff)) continue;
+      const double sy = (y - oy) / scale;
+      int copy = 0;
+      for (int n = 1; n <= kCopies; ++n)
+        if (sy >= CopyTop(n) - 1 && sy <= CopyTop(n) + 11) copy = n;
+      if (copy) ++changedRows[copy];
+      else ++elsewhere;
+    }
+  for (int n = 1; n <= kCopies; ++n) EXPECT_GT(changedRows[n], 0) << "copy " << n << " did not move";
+  EXPECT_EQ(elsewhere, 0u) << "pixels changed away from the moving copies";
+  // The first copy has left its starting place and shows red further right.
+  const POINT start = toScreen(15, CopyTop(1) + 5);
+  const size_t row = static_cast<size_t>(start.y) * sw;
+  EXPECT_NE(second[row + start.x] & 0xffffff, 0xff0000u);
+  int redRight = 0;
+  for (int x = toScreen(25, 0).x; x < sw; ++x) redRight += (second[row + x] & 0xffffff) == 0xff0000u;
+  EXPECT_GT(redRight, 0) << "the first copy is not right of where it started";
+
+  // A click on the button (clicks do not end this saver) runs its action: frame 2's bar.
+  const POINT bar = toScreen(70, 93);
+  EXPECT_NE(ScreenPixel(bar.x, bar.y) & 0xffffff, RGB(0, 200, 0));
+  const POINT target = toScreen(170, 75);
+  Click(target.x, target.y);
+  Pump(1000);
+  EXPECT_FALSE(p.WaitExit(0)) << "a click ended the saver although clicks are allowed";
+  const COLORREF shown = ScreenPixel(bar.x, bar.y);
+  EXPECT_EQ(shown & 0xffffff, RGB(0, 200, 0)) << "the button's release did not show frame 2";
+
+  KeyPress(VK_SPACE);
+  EXPECT_TRUE(p.WaitExit(10000));
+  std::filesystem::remove(settings);
+  DeleteFileW(saver.c_str());
+  DeleteFileW(movie.c_str());
+}
