@@ -143,7 +143,8 @@ bool ReadTag(std::u16string_view s, size_t& i, Tag& t) {
 
 class Reader {
  public:
-  Reader(const Format& base, const HtmlOptions& o, FormattedText& out) : cur_(base), base_(base), o_(o), out_(out) {}
+  Reader(const Format& base, const HtmlOptions& o, FormattedText& out)
+      : cur_(base), base_(base), paraAtP_(base.para), o_(o), out_(out) {}
 
   void Text(std::u16string_view raw) {
     std::u16string s = Decode(raw);
@@ -161,10 +162,10 @@ class Reader {
           space = false;
         }
       }
-      if (!c.empty()) out_.Append(c, cur_);
+      Add(c);
       return;
     }
-    out_.Append(PlainToFieldText(s), cur_);
+    Add(PlainToFieldText(s));
   }
 
   void Open(const Tag& t) {
@@ -246,13 +247,7 @@ class Reader {
       // no break, else the field's.
       Format f = cur_;
       f.para = paraAtP_;
-      f.chars = emptyFont_ ? *emptyFont_ : base_.chars;
-      if (!emptyFont_)
-        for (size_t i = out_.Size(); i-- > 0;)
-          if (out_.Text()[i] != u'\r') {
-            f.chars = out_.At(i).chars;
-            break;
-          }
+      f.chars = emptyFont_ ? *emptyFont_ : lastText_ ? *lastText_ : base_.chars;
       Break(f);
     } else if (t.name == "li") {
       Break(cur_);
@@ -269,6 +264,12 @@ class Reader {
   };
   bool ParagraphEmpty() const { return out_.Empty() || out_.Text().back() == u'\r'; }
   bool EndsWithSpace() const { return !out_.Empty() && out_.Text().back() == u' '; }
+  // Text in the format in force.
+  void Add(std::u16string_view s) {
+    if (s.empty()) return;
+    out_.Append(s, cur_);
+    if (s.find_first_not_of(u'\r') != std::u16string_view::npos) lastText_ = cur_.chars;
+  }
   void Break() { Break(cur_); }
   void Break(const Format& f) {
     if (o_.multiline) out_.Append(u"\r", f);
@@ -315,7 +316,8 @@ class Reader {
   Format cur_;
   const Format base_;
   std::optional<CharFormat> emptyFont_;
-  ParaFormat paraAtP_;  // the paragraph format where the last P tag opened
+  std::optional<CharFormat> lastText_;  // the format of the last character that is no break
+  ParaFormat paraAtP_;                  // the paragraph format where the last P tag opened
   const HtmlOptions& o_;
   FormattedText& out_;
   std::vector<OpenTag> open_;
