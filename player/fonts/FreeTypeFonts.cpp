@@ -364,7 +364,46 @@ class FtProvider final : public swf::FontProvider {
   std::vector<std::shared_ptr<FontFace>> linked_;
 };
 
+// One file's face for every request, in the styles asked for.
+class FileProvider final : public swf::FontProvider {
+ public:
+  explicit FileProvider(std::string path) : lib_(std::make_shared<Library>()), path_(std::move(path)) {}
+
+  std::shared_ptr<FontFace> Open(const FaceRequest& req) override { return Face(req.bold, req.italic); }
+  std::shared_ptr<FontFace> Fallback(char32_t cp, bool bold, bool italic) override {
+    auto f = Face(bold, italic);
+    return f && f->HasGlyph(cp) ? f : nullptr;
+  }
+
+  std::shared_ptr<FontFace> Face(bool bold, bool italic) {
+    auto& slot = faces_[(bold ? 2 : 0) + (italic ? 1 : 0)];
+    if (slot || !lib_->ft) return slot;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib_->ft, path_.c_str(), 0, &face) || !face) return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    std::string family = face->family_name ? face->family_name : "";
+    const bool hasBold = face->style_flags & FT_STYLE_FLAG_BOLD, hasItalic = face->style_flags & FT_STYLE_FLAG_ITALIC;
+    slot = std::make_shared<FtFace>(lib_, face, family, bold || hasBold, italic || hasItalic, bold && !hasBold,
+                                    italic && !hasItalic);
+    return slot;
+  }
+
+ private:
+  std::shared_ptr<Library> lib_;
+  std::string path_;
+  std::shared_ptr<FontFace> faces_[4];
+};
+
 }  // namespace
+
+std::shared_ptr<swf::FontProvider> FileFontProvider(const std::string& path) {
+  auto p = std::make_shared<FileProvider>(path);
+  return p->Face(false, false) ? p : nullptr;
+}
 
 std::shared_ptr<swf::FontProvider> SystemFontProvider() {
   if (!FontconfigReady()) return nullptr;

@@ -242,6 +242,7 @@ void Player::KeyDown(int keyCode) { if (rt_) rt_->Key(keyCode, true); }
 void Player::KeyUp(int keyCode) { if (rt_) rt_->Key(keyCode, false); }
 void Player::TextInput(uint32_t codepoint) { if (rt_) rt_->TextInput(codepoint); }
 void Player::TextControl(const std::string& command) { if (rt_) rt_->TextControl(command, clipboard_); }
+void Player::ImePreedit(const std::string& utf8, int cursor) { if (rt_) rt_->ImePreedit(utf8, cursor); }
 void Player::SetClipboardText(const std::string& utf8) { clipboard_ = utf8; }
 
 std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {

@@ -131,6 +131,10 @@ class Player {
   void KeyUp(int keyCode);
   void TextInput(uint32_t codepoint);
   void TextControl(const std::string& command);
+  // The input method's preedit for the focused text field: the text being composed and
+  // the caret in it (UTF-16 units, -1 for its end); an empty text ends the composition,
+  // and the field keeps what was composed when it loses the focus.
+  void ImePreedit(const std::string& utf8, int cursor);
   void SetClipboardText(const std::string& utf8);
 
   // ---- sound. The movie's sounds (frame and button event sounds, the stream sounds of

@@ -12,6 +12,7 @@ void Apply(swf::Player& p, const InputEvent& e) {
     case InputEvent::kTextInput: p.TextInput(e.codepoint); break;
     case InputEvent::kTextControl: p.TextControl(e.text); break;
     case InputEvent::kSetClipboardText: p.SetClipboardText(e.text); break;
+    case InputEvent::kImePreedit: p.ImePreedit(e.text, e.cursor); break;
     case InputEvent::kWait:
     case InputEvent::kOther: break;
   }

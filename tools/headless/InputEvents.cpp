@@ -33,7 +33,7 @@ InputEvent::Type TypeOf(const std::string& t) {
       {"MouseDown", InputEvent::kMouseDown}, {"MouseUp", InputEvent::kMouseUp},
       {"KeyDown", InputEvent::kKeyDown},     {"KeyUp", InputEvent::kKeyUp},
       {"TextInput", InputEvent::kTextInput}, {"TextControl", InputEvent::kTextControl},
-      {"SetClipboardText", InputEvent::kSetClipboardText}};
+      {"SetClipboardText", InputEvent::kSetClipboardText}, {"ImePreedit", InputEvent::kImePreedit}};
   for (const auto& [name, type] : kTypes)
     if (t == name) return type;
   return InputEvent::kOther;
@@ -52,6 +52,16 @@ uint32_t FirstCodepoint(const std::string& s) {
     c = (c << 6) | (p[i] & 0x3F);
   }
   return c;
+}
+
+// The UTF-16 units in the first `bytes` bytes of a UTF-8 string.
+int Utf16Units(const std::string& s, size_t bytes) {
+  int units = 0;
+  for (size_t i = 0; i < s.size() && i < bytes; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) units += (c & 0xF8) == 0xF0 ? 2 : 1;
+  }
+  return units;
 }
 
 }  // namespace
@@ -109,6 +119,9 @@ bool ParseInputEvents(const std::string& text, std::vector<InputEvent>& out, std
     }
     if (auto c = e.find("code"); c != e.end() && c->is_string()) ev.text = c->get<std::string>();
     if (auto t = e.find("text"); t != e.end() && t->is_string()) ev.text = t->get<std::string>();
+    // The preedit's caret: the end of its selected part, given in bytes of the UTF-8 text.
+    if (auto c = e.find("cursor"); c != e.end() && c->is_array() && c->size() == 2 && (*c)[1].is_number_unsigned())
+      ev.cursor = Utf16Units(ev.text, (*c)[1].get<size_t>());
     out.push_back(std::move(ev));
   }
   return true;

@@ -5,7 +5,7 @@
 //
 //   [{"type": "MouseMove", "pos": [20, 30]}, {"type": "MouseDown", "pos": [20, 30], "btn": "Left"},
 //    {"type": "Wait"}, {"type": "KeyDown", "key": "Tab"}, {"type": "KeyDown", "key": {"Char": "a"}},
-//    {"type": "TextInput", "codepoint": "a"}]
+//    {"type": "TextInput", "codepoint": "a"}, {"type": "ImePreedit", "text": "ni", "cursor": [2, 2]}]
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,12 +15,13 @@ namespace lumadex::headless {
 struct InputEvent {
   enum Type : uint8_t {
     kWait, kMouseMove, kMouseDown, kMouseUp, kKeyDown, kKeyUp, kTextInput, kTextControl,
-    kSetClipboardText, kOther
+    kSetClipboardText, kImePreedit, kOther
   } type = kOther;
   double x = 0, y = 0;       // mouse events, stage pixels
   int keyCode = 0;           // key events: the Flash key code (Key.getCode)
   uint32_t codepoint = 0;    // TextInput
-  std::string text;          // TextControl: the control's name; SetClipboardText: the text
+  std::string text;          // TextControl: the control's name; SetClipboardText, ImePreedit: the text
+  int cursor = -1;           // ImePreedit: the caret in the text, UTF-16 units (-1: none given)
 };
 
 // Parses the JSON text. False with `error` set when it is not a list of events; unknown

@@ -76,7 +76,18 @@ void Runtime::FieldChanged(Instance& field) {
 void Runtime::TypeIntoFocusedField(uint32_t codepoint) {
   Instance* f = EditedField();
   if (!f) return;
-  if (f->field->Type(codepoint)) FieldChanged(*f);
+  // A character typed while composing takes the preedit's place.
+  bool changed = f->field->Composing() && f->field->SetComposition("", -1);
+  if (f->field->Type(codepoint)) changed = true;
+  if (changed) FieldChanged(*f);
+}
+
+void Runtime::ImePreedit(const std::string& utf8, int cursor) {
+  RefreshBudget();
+  Instance* f = EditedField();
+  if (!f || !f->field->Editable()) return;
+  // The preedit is no edit of the user's yet: handlers hear of it once it is committed.
+  if (f->field->SetComposition(utf8, cursor)) selectionShown = true;
 }
 
 void Runtime::TextControl(const std::string& command, std::string& clipboard) {

@@ -77,6 +77,8 @@ void Runtime::RollFocusHighlight(Instance* to) {
 void Runtime::ChangeFocus(Instance* to, bool now) {
   Instance* from = FocusedObject();
   if (from == to) return;
+  // Text being composed in the field that loses the focus becomes its text.
+  if (from && from->field && from->field->CommitComposition()) FieldChanged(*from);
   focus_ = to;
   focusTakesKeys_ = to != nullptr;
   focusByTab_ = false;

@@ -138,6 +138,9 @@ class Runtime : public avm1::Host {
   // "Backspace", "Delete", "Enter", "MoveLeft", "MoveRight", ...); copy and cut put the
   // text into `clipboard`, paste takes it from there.
   void TextControl(const std::string& command, std::string& clipboard);
+  // The input method's text being composed for the focused field (TextField::
+  // SetComposition); an empty text ends the composition. Losing the focus commits it.
+  void ImePreedit(const std::string& utf8, int cursor);
   bool KeyIsDown(int code) const { return code > 0 && code < 256 && keysDown_[code]; }
   bool KeyIsToggled(int code) const { return code > 0 && code < 256 && keysToggled_[code]; }
   bool cursorHidden = false;             // Mouse.hide(); the host decides what it shows

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "player/swf/text/Encoding.h"
@@ -11,6 +12,9 @@
 namespace lumadex::swf {
 
 namespace {
+
+// The largest size a FONT tag sets.
+constexpr int kMaxFontSize = 127;
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -139,7 +143,8 @@ bool ReadTag(std::u16string_view s, size_t& i, Tag& t) {
 
 class Reader {
  public:
-  Reader(const Format& base, const HtmlOptions& o, FormattedText& out) : cur_(base), o_(o), out_(out) {}
+  Reader(const Format& base, const HtmlOptions& o, FormattedText& out)
+      : cur_(base), base_(base), paraAtP_(base.para), o_(o), out_(out) {}
 
   void Text(std::u16string_view raw) {
     std::u16string s = Decode(raw);
@@ -157,10 +162,10 @@ class Reader {
           space = false;
         }
       }
-      if (!c.empty()) out_.Append(c, cur_);
+      Add(c);
       return;
     }
-    out_.Append(PlainToFieldText(s), cur_);
+    Add(PlainToFieldText(s));
   }
 
   void Open(const Tag& t) {
@@ -172,10 +177,13 @@ class Reader {
     static const char* const kKnown[] = {"p", "li", "b", "i", "u", "font", "a", "textformat", "span"};
     if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return t.name == k; })) return;
     if (t.selfClosing) return;
-    // A paragraph inside a paragraph is no paragraph of its own.
-    if (t.name == "p" && std::any_of(open_.begin(), open_.end(), [](const OpenTag& o) { return o.name == "p"; }))
+    // A paragraph inside a paragraph is no paragraph of its own, but the paragraph
+    // format in force where it opens is what the open paragraph's end takes.
+    if (t.name == "p" && std::any_of(open_.begin(), open_.end(), [](const OpenTag& o) { return o.name == "p"; })) {
+      paraAtP_ = cur_.para;
       return;
-    open_.push_back({t.name, cur_});
+    }
+    open_.push_back({t.name, cur_, out_.Size()});
     Style(t.name);
     if (const auto* cls = t.Attr("class")) {
       std::string selector(".");
@@ -194,6 +202,7 @@ class Reader {
         else if (v == "center") cur_.para.align = TextAlign::kCenter;
         else if (v == "justify") cur_.para.align = TextAlign::kJustify;
       }
+      paraAtP_ = cur_.para;
     } else if (t.name == "a") {
       if (const auto* a = t.Attr("href")) cur_.chars.url = Utf16ToUtf8(*a);
       if (const auto* a = t.Attr("target")) cur_.chars.target = Utf16ToUtf8(*a);
@@ -226,33 +235,44 @@ class Reader {
 
   void Close(const Tag& t) {
     if (t.name == "br") return;
-    auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const OpenTag& o) { return o.name == t.name; });
-    if (it == open_.rend()) return;
-    if (t.name == "p" || t.name == "li") Break();
-    // A font closed in a paragraph that has no text yet leaves its format to the
-    // paragraph's break.
-    const bool keepFont = t.name == "font" && ParagraphEmpty() && !out_.Empty();
-    CharFormat font = cur_.chars;
-    cur_ = it->before;
-    if (keepFont) {
-      cur_.chars.font = font.font;
-      cur_.chars.size = font.size;
-      cur_.chars.color = font.color;
-      cur_.chars.letterSpacing = font.letterSpacing;
-      cur_.chars.kerning = font.kerning;
+    // Only the innermost open tag closes; a closing tag that names another is ignored
+    // ("<b>a<i>b</b>c</i>" keeps "c" bold).
+    if (open_.empty() || open_.back().name != t.name) return;
+    const OpenTag& o = open_.back();
+    // A font closed before any text was added inside it gives its format to the
+    // paragraph breaks that closing paragraphs add from then on.
+    if (t.name == "font" && out_.Size() == o.size) emptyFont_ = cur_.chars;
+    if (t.name == "p") {
+      // The break takes the format of that font, else that of the last character that is
+      // no break, else the field's.
+      Format f = cur_;
+      f.para = paraAtP_;
+      f.chars = emptyFont_ ? *emptyFont_ : lastText_ ? *lastText_ : base_.chars;
+      Break(f);
+    } else if (t.name == "li") {
+      Break(cur_);
     }
-    open_.erase(std::next(it).base(), open_.end());
+    cur_ = o.before;
+    open_.pop_back();
   }
 
  private:
   struct OpenTag {
     std::string name;
     Format before;
+    size_t size;  // the text's length when the tag opened
   };
   bool ParagraphEmpty() const { return out_.Empty() || out_.Text().back() == u'\r'; }
   bool EndsWithSpace() const { return !out_.Empty() && out_.Text().back() == u' '; }
-  void Break() {
-    if (o_.multiline) out_.Append(u"\r", cur_);
+  // Text in the format in force.
+  void Add(std::u16string_view s) {
+    if (s.empty()) return;
+    out_.Append(s, cur_);
+    if (s.find_first_not_of(u'\r') != std::u16string_view::npos) lastText_ = cur_.chars;
+  }
+  void Break() { Break(cur_); }
+  void Break(const Format& f) {
+    if (o_.multiline) out_.Append(u"\r", f);
   }
   void Style(const std::string& selector) {
     if (!o_.styles) return;
@@ -260,12 +280,17 @@ class Reader {
   }
   void Font(const Tag& t) {
     if (const auto* a = t.Attr("face"); a && !a->empty()) cur_.chars.font = Utf16ToUtf8(*a);
-    if (const auto* a = t.Attr("size"); a && !a->empty()) {
+    if (const auto* a = t.Attr("size")) {
+      // Whole points: "+n" and "-n" step from the size in force, digits after the number
+      // are ignored, and a size without digits changes nothing.
       std::string v = Ascii(*a);
       size_t k = v.find_first_not_of(' ');
-      double n = Number(*a);
-      if (k != std::string::npos && (v[k] == '+' || v[k] == '-')) cur_.chars.size += RoundPixels(n);
-      else cur_.chars.size = RoundPixels(n);
+      const bool step = k != std::string::npos && (v[k] == '+' || v[k] == '-');
+      const bool down = step && v[k] == '-';
+      if (step) ++k;
+      int n = 0, digits = 0;
+      for (; k < v.size() && v[k] >= '0' && v[k] <= '9'; ++k, ++digits) n = std::min(n * 10 + (v[k] - '0'), 100000);
+      if (digits > 0) cur_.chars.size = std::clamp(step ? cur_.chars.size + (down ? -n : n) : n, 1, kMaxFontSize);
     }
     if (const auto* a = t.Attr("color")) {
       std::string v = Ascii(*a);
@@ -289,6 +314,10 @@ class Reader {
   }
 
   Format cur_;
+  const Format base_;
+  std::optional<CharFormat> emptyFont_;
+  std::optional<CharFormat> lastText_;  // the format of the last character that is no break
+  ParaFormat paraAtP_;                  // the paragraph format where the last P tag opened
   const HtmlOptions& o_;
   FormattedText& out_;
   std::vector<OpenTag> open_;
@@ -391,8 +420,12 @@ void PutParagraph(std::u16string& out, const FormattedText& t, size_t begin, siz
   if (begin == end) {
     PutStyled(out, first.chars, u"");
   } else {
-    for (size_t i = begin; i < end;) {
+    // A paragraph break formatted apart from the text before it is written as an empty
+    // run of its format at the paragraph's end.
+    const size_t stop = end < t.Size() && !(t.At(end).chars == t.At(end - 1).chars) ? end + 1 : end;
+    for (size_t i = begin; i < stop;) {
       size_t j = std::min(t.RunEnd(i), end);
+      if (i == end) j = end;
       const CharFormat& f = t.At(i).chars;
       if (!SameFont(f, fonts.back())) {
         // Back to a font opened before, or a new one inside the current.
@@ -409,14 +442,7 @@ void PutParagraph(std::u16string& out, const FormattedText& t, size_t begin, siz
         }
       }
       PutStyled(out, f, std::u16string_view(t.Text()).substr(i, j - i));
-      i = j;
-    }
-    // A break styled apart from the text before it (a <br> inside <b>) is written as an
-    // empty span of its style.
-    if (end < t.Size()) {
-      const CharFormat& br = t.At(end).chars;
-      const CharFormat& last = t.At(end - 1).chars;
-      if (SameFont(br, last) && !(br == last)) PutStyled(out, br, u"");
+      i = i == end ? stop : j;
     }
   }
   for (size_t k = 0; k < fonts.size(); ++k) Put(out, "</FONT>");

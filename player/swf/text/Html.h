@@ -6,7 +6,10 @@
 // letterSpacing, kerning), a (href, target), li, textformat (blockindent, indent, leading,
 // leftmargin, rightmargin, tabstops), span (class); others are skipped, their text kept.
 // Entities: &lt; &gt; &amp; &quot; &apos; &nbsp; and numeric ones. Tags need not balance:
-// a closing tag ends the innermost open tag of its name, and a stray one is ignored.
+// a closing tag ends the innermost open tag when it names it and is ignored otherwise. A
+// P inside a P adds no paragraph. Paragraph breaks from closing P tags take the format of
+// the last FONT closed without text inside it, else of the last character before them that
+// is no break; other breaks take the format in force. FONT sizes are whole, from 1 to 127.
 // In a field of one line, no tag breaks the text. Whitespace as Flash keeps it: text is kept as written with its line breaks as paragraph
 // breaks (text between tags that is only white space is dropped for older movies); with
 // condenseWhite, runs of white space (line breaks too) become one space, none at the

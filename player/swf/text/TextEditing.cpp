@@ -181,6 +181,52 @@ bool TextField::Press(Key k) {
   return false;
 }
 
+bool TextField::SetComposition(std::string_view utf8, int cursor) {
+  if (!editable_) return false;
+  const int n = static_cast<int>(text_.Size());
+  size_t b, e;
+  if (composeBegin_ >= 0) {
+    b = static_cast<size_t>(std::min(composeBegin_, n));
+    e = static_cast<size_t>(std::clamp(composeEnd_, static_cast<int>(b), n));
+  } else {
+    ClampSelection();
+    if (selBegin_ < 0) selBegin_ = selEnd_ = n;
+    b = static_cast<size_t>(std::min(selBegin_, selEnd_));
+    e = static_cast<size_t>(std::max(selBegin_, selEnd_));
+  }
+  // Line breaks and control characters never enter a preedit.
+  std::u16string s;
+  for (char16_t c : Utf8ToUtf16(utf8))
+    if (c >= 0x20 && c != 0x7f) s.push_back(c);
+  if (s.empty() && b == e) {
+    composeBegin_ = composeEnd_ = -1;
+    return false;
+  }
+  Format f = b > 0 ? text_.At(b - 1) : text_.Empty() ? newFormat_ : text_.At(0);
+  text_.Replace(b, e, s, f);
+  const int at = static_cast<int>(b);
+  const int len = static_cast<int>(s.size());
+  if (s.empty()) {
+    composeBegin_ = composeEnd_ = -1;
+    selBegin_ = selEnd_ = at;
+  } else {
+    composeBegin_ = at;
+    composeEnd_ = at + len;
+    selBegin_ = selEnd_ = at + (cursor < 0 ? len : std::min(cursor, len));
+  }
+  Changed();
+  return true;
+}
+
+bool TextField::CommitComposition() {
+  if (composeBegin_ < 0) return false;
+  const int at = std::min(composeBegin_, static_cast<int>(text_.Size()));
+  composeBegin_ = composeEnd_ = -1;
+  selBegin_ = selEnd_ = at;
+  ++revision_;
+  return true;
+}
+
 int TextField::CaretIndexAt(int32_t x, int32_t y) {
   const TextLayout& layout = Layout();
   const int32_t lx = x - OriginX(), ly = y - OriginY();

@@ -75,6 +75,7 @@ std::string TextField::Text() const { return Utf16ToUtf8(text_.Text()); }
 
 void TextField::SetText(std::string_view utf8) {
   text_.Clear();
+  composeBegin_ = composeEnd_ = -1;
   text_.Append(PlainToFieldText(Utf8ToUtf16(utf8)), newFormat_);
   scroll_ = 1;
   hscroll_ = 0;
@@ -92,6 +93,7 @@ void TextField::SetHtmlText(std::string_view utf8) {
     return;
   }
   text_.Clear();
+  composeBegin_ = composeEnd_ = -1;
   HtmlOptions o;
   o.condenseWhite = condenseWhite_;
   o.keepBlankText = !fonts_ || fonts_->SwfVersion() >= 8;

@@ -150,6 +150,17 @@ class TextField {
   // under the point, at the gap between characters nearest to it.
   int CaretIndexAt(int32_t x, int32_t y);
 
+  // ---- input-method composition. The text being composed shows in the field as part of
+  // its text, where the selection was when composing began, until the input method
+  // replaces it (a new preedit), takes it away (an empty preedit) or the composition is
+  // committed. `cursor` is the caret inside the preedit (UTF-16 units; -1: its end).
+  // Each returns whether the text changed.
+  bool SetComposition(std::string_view utf8, int cursor);
+  // The preedit text stays as typed text, the caret where it began; false when nothing
+  // was being composed.
+  bool CommitComposition();
+  bool Composing() const { return composeBegin_ >= 0; }
+
   // ---- measures and drawing
   const TextLayout& Layout();
   int32_t TextWidth() { return Layout().textWidth; }
@@ -197,6 +208,8 @@ class TextField {
   Format newFormat_;
   int scroll_ = 1, hscroll_ = 0;
   int selBegin_ = 0, selEnd_ = 0;
+  // The preedit text's range while composing; -1 when not composing.
+  int composeBegin_ = -1, composeEnd_ = -1;
 
   TextLayout layout_;
   bool dirty_ = true;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "player/fonts/SystemFonts.h"
 #include "player/swf/AudioRecorder.h"
 #include "player/swf/Clock.h"
 #include "player/swf/Player.h"
@@ -153,6 +154,10 @@ Outcome RunCase(const Options& o, const Case& c) {
   // The screen: the viewport a case asks for, in logical pixels (its scale factor is the
   // screen's pixels per logical pixel).
   const TomlValue& options = toml.At("player_options");
+  // Cases made on a machine whose device font was Noto Sans ask for it; the others draw
+  // system text with the engine's built-in font.
+  if (options.At("with_default_font").Bool(false))
+    player.SetFontProvider(fonts::FileFontProvider((o.root / "fonts" / "NotoSans.ttf").string()));
   const TomlValue& viewport = options.At("viewport_dimensions");
   if (viewport.Is(TomlValue::kTable)) {
     double scale = viewport.At("scale_factor").Number(1);

@@ -147,5 +147,41 @@ TEST_F(Editing, ACaretGoesToTheGapNearestTheClick) {
   for (const auto& c : cases) EXPECT_EQ(f->CaretIndexAt(c.x, c.y), c.caret) << c.x << "," << c.y;
 }
 
+TEST_F(Editing, ComposedTextShowsAtTheCaretUntilCommittedOrTakenAway) {
+  auto f = InputField();
+  f->SetText("ab");
+  f->SetSelection(1, 1);
+  // Each preedit replaces the one before it; the caret goes where the input method says.
+  EXPECT_TRUE(f->SetComposition("x", -1));
+  EXPECT_TRUE(f->SetComposition("xyz", 1));
+  EXPECT_EQ(f->Text(), "axyzb");
+  EXPECT_EQ(f->SelectionBegin(), 2);
+  EXPECT_TRUE(f->Composing());
+  // An empty preedit takes the composed text away again.
+  EXPECT_TRUE(f->SetComposition("", -1));
+  EXPECT_EQ(f->Text(), "ab");
+  EXPECT_EQ(f->SelectionEnd(), 1);
+  EXPECT_FALSE(f->Composing());
+  EXPECT_FALSE(f->SetComposition("", -1)) << "nothing to take away";
+
+  // A composition replaces the selection; committing keeps the text, caret where it began.
+  f->SetSelection(0, 2);
+  f->SetComposition("中\n文", -1);
+  EXPECT_EQ(f->Text(), "中文") << "no line break enters a preedit";
+  EXPECT_TRUE(f->CommitComposition());
+  EXPECT_FALSE(f->CommitComposition());
+  EXPECT_EQ(f->Text(), "中文");
+  EXPECT_EQ(f->SelectionBegin(), 0);
+  EXPECT_EQ(f->SelectionEnd(), 0);
+
+  // Setting the text ends a composition; a field the user cannot edit takes none.
+  f->SetComposition("q", -1);
+  f->SetText("new");
+  EXPECT_FALSE(f->Composing());
+  f->SetEditable(false);
+  EXPECT_FALSE(f->SetComposition("q", -1));
+  EXPECT_EQ(f->Text(), "new");
+}
+
 }  // namespace
 }  // namespace lumadex::swf::test

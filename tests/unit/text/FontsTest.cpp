@@ -214,5 +214,36 @@ TEST(FontLibrary, WithoutAProviderSystemTextUsesTheBuiltInFont) {
   EXPECT_EQ(font->Advance('\r', 240), 0);
 }
 
+TEST(FileFonts, OneFileIsEveryFontInEveryStyle) {
+  const std::string file = std::string(LUMADEX_TEST_FONT_DIR) + "/NotoSans.ttf";
+  auto provider = fonts::FileFontProvider(file);
+  ASSERT_TRUE(provider) << file;
+  struct Case {
+    const char* family;
+    bool bold, italic;
+  } cases[] = {{"Noto Sans", false, false}, {"Arial", true, false}, {"_serif", false, true}, {"宋体", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    auto face = provider->Open(FaceRequestFor(c.family, c.bold, c.italic));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->Family(), "Noto Sans");
+    EXPECT_EQ(face->Bold(), c.bold);
+    EXPECT_EQ(face->Italic(), c.italic);
+    GlyphOutline g;
+    ASSERT_TRUE(face->Glyph(U'L', 320, g));
+    EXPECT_GT(g.shape.paths.size(), 0u);
+    EXPECT_EQ(g.advance % 20, 0) << "advances are whole pixels";
+  }
+  // Plain 'L' is about half an em wide, a made-up bold one no narrower.
+  GlyphOutline plain, bold;
+  ASSERT_TRUE(provider->Open(FaceRequestFor("x", false, false))->Glyph(U'L', 320, plain));
+  ASSERT_TRUE(provider->Open(FaceRequestFor("x", true, false))->Glyph(U'L', 320, bold));
+  EXPECT_NEAR(plain.advance, 160, 20);
+  EXPECT_GE(bold.advance, plain.advance);
+  EXPECT_TRUE(provider->Fallback(U'A', false, false));
+  EXPECT_FALSE(provider->Fallback(U'屏', false, false)) << "the file has no Chinese";
+  EXPECT_FALSE(fonts::FileFontProvider(file + ".missing"));
+}
+
 }  // namespace
 }  // namespace lumadex::swf

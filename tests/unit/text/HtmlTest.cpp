@@ -138,18 +138,99 @@ TEST(Html, BrokenHtmlReadsWhatItCan) {
     SCOPED_TRACE(c.html);
     EXPECT_EQ(Read(c.html, true).text, c.text);
   }
-  // The format after an unbalanced close is the one before the tag it closed.
+  // Only the innermost open tag closes: a close naming another changes nothing.
   FormattedText t;
-  ParseHtml(u"<b>x<i>y</b>z", Base(), {}, t);
-  ASSERT_EQ(t.Size(), 3u);
-  EXPECT_TRUE(t.At(1).chars.bold && t.At(1).chars.italic);
-  EXPECT_FALSE(t.At(2).chars.bold || t.At(2).chars.italic);
+  ParseHtml(u"<b>x<i>y</b>z</i>w</b>v", Base(), {}, t);
+  ASSERT_EQ(t.Size(), 5u);
+  EXPECT_TRUE(t.At(2).chars.bold && t.At(2).chars.italic) << "z";
+  EXPECT_TRUE(t.At(3).chars.bold && !t.At(3).chars.italic) << "w";
+  EXPECT_FALSE(t.At(4).chars.bold || t.At(4).chars.italic) << "v";
   // Kilobytes of nested tags stay linear and never overflow anything.
   std::string deep;
   for (int i = 0; i < 5000; ++i) deep += "<font size=\"+1\"><b>";
   deep += "x";
   Result r = Read(deep, true);
   EXPECT_EQ(r.text, "x");
+}
+
+TEST(Html, ParagraphEndsTakeTheFormatFlashGivesThem) {
+  // A closing P ends its paragraph in the format of the last FONT closed without text
+  // (kept from then on), else of the last character that is no break, else the field's;
+  // a closing LI, BR and line breaks in the text take the format in force. A break
+  // formatted apart from the text before it is written as an empty run at its
+  // paragraph's end.
+  const std::string kBold = "<B></B>";
+  struct Case {
+    const char* html;
+    std::string text, written;
+  } cases[] = {
+      {"<p><font color=\"#111111\"></font></p>", "\r", P("6", "111111") + kEndP},
+      {"<p><font color=\"#111111\"><b></b></font></p>", "\r", P("6", "111111") + kEndP},
+      {"<p>a<font color=\"#121212\"></font><p>b</p></p>", "ab\r", kP + "ab<FONT COLOR=\"#121212\"></FONT>" + kEndP},
+      {"<p>a<font color=\"#121212\"></font></p><p>b</p>", "a\rb\r",
+       kP + "a<FONT COLOR=\"#121212\"></FONT>" + kEndP + kP + "b<FONT COLOR=\"#121212\"></FONT>" + kEndP},
+      {"<font color=\"#555555\"><p></p></font>", "\r", kP + kEndP},
+      {"<b><p></p></b>", "\r", kP + kEndP},
+      {"<b><p>x</p></b>", "x\r", kP + "<B>x</B>" + kEndP},
+      {"<li><font color=\"#010101\">x</font></li>", "x\r",
+       "<LI>" + P("6", "010101").substr(16) + "x<FONT COLOR=\"#000000\"></FONT>" + kEndLi},
+      {"<li>x<font color=\"#121212\"></font><li>y</li></li>", "x\ry\r\r", kLi + "x" + kEndLi + kLi + "y" + kEndLi + kLi + kEndLi},
+      {"<i>x<li></li></i>", "x\r\r", kP + "<I>x</I>" + kEndP + kLi + "<I></I>" + kEndLi},
+      {"<font color=\"#010101\">ab<b><br></b></font>", "ab\r", P("6", "010101") + "ab" + kBold + kEndP},
+      {"<a href=\"u\"><p><li></li></p></a>", "\r\r",
+       kLi + "<A HREF=\"u\" TARGET=\"\"></A>" + kEndLi + kP + kEndP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    Result r = Read(c.html, true);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.html, c.written);
+  }
+}
+
+TEST(Html, ParagraphsInsideListItemsInsideParagraphs) {
+  // A P inside a P adds no paragraph, yet the paragraph format where it opens is the one
+  // the open P's end takes: a list item's here.
+  struct Case {
+    const char* html;
+    std::string text, written;
+  } cases[] = {
+      {"<p><p>test</p></p>", "test\r", kP + "test" + kEndP},
+      {"<p><li>test</li></p>", "test\r\r", kLi + "test" + kEndLi + kP + kEndP},
+      {"<p><li><p>test</p></li></p>", "test\r\r", kLi + "test" + kEndLi + kLi + kEndLi},
+      {"<li><p>test</p></li>", "test\r\r", kLi + "test" + kEndLi + kLi + kEndLi},
+      {"<p>a<p>b</p>c<p>d</p>e</p>", "ab\rcd\re", kP + "ab" + kEndP + kP + "cd" + kEndP + kP + "e" + kEndP},
+      {"<p align=\"right\">x<li></li></p>", "x\r\r\r",
+       "<P ALIGN=\"RIGHT\">" + kP.substr(16) + "x" + kEndP + kLi + kEndLi + "<P ALIGN=\"RIGHT\">" + kP.substr(16) + kEndP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    Result r = Read(c.html, true);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.html, c.written);
+  }
+}
+
+TEST(Html, FontSizesAreWholeAndBounded) {
+  struct Case {
+    const char* html;
+    std::string size;         // of the first text
+    std::string inner = "xy";  // the paragraph's text and inner FONT tags
+  } cases[] = {
+      {"<font size=\"1.9\">x<font size=\"+0.2\">y</font></font>", "1"},
+      {"<font size=\"12abc\">xy</font>", "12"},
+      {"<font size=\"not a number\">xy</font>", "6"},
+      {"<font size=\"+\">x</font><font size=\"-\">y</font>", "6"},
+      {"<font size=\"13\">x<font size=\"-nan\">y</font></font>", "13"},
+      {"<font size=\"300\">xy</font>", "127"},
+      {"<font size=\"126\">x<font size=\"+5\">y</font></font>", "126", "x<FONT SIZE=\"127\">y</FONT>"},
+      {"<font size=\"0\">x<font size=\"-3\">y</font></font>", "1"},
+      {"<font size=\"1-1\">xy</font>", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Read(c.html, true).html, P(c.size, "000000") + c.inner + kEndP);
+  }
 }
 
 TEST(Html, FormattedTextKeepsParagraphAttributesWhole) {
