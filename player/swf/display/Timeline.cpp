@@ -319,7 +319,7 @@ void Runtime::RunFrame(Instance& clip) {
     RunFrameTags(clip, next, true);
   } else if (&clip == root_ && !loop) {
     clip.playing = false;
-  } else {
+  } else if (!clip.timeline->holdsAtEnd) {
     Rebuild(clip, 0);
   }
 }

@@ -198,6 +198,46 @@ TEST(SwfTimeline, SpritesAdvanceWhileTheRootIsStopped) {
   EXPECT_FALSE(q.SpritePlaying("mc"));
 }
 
+// How a sprite's tags end decides whether it goes round: only an End tag after at least
+// two frames closed by ShowFrame brings it back to its first frame. Without the End tag it
+// waits on its last frame for more to come; a frame left open before the End plays once.
+TEST(SwfTimeline, SpritesGoRoundOnlyWhenTheirTagsEndComplete) {
+  struct Case {
+    const char* what;
+    int closedFrames;  // frames ended by ShowFrame
+    bool openFrame;    // one more frame's actions with no ShowFrame after them
+    bool endTag;
+    const char* want;  // what its frames trace over the first five frames
+  };
+  const Case cases[] = {
+      {"two frames and End", 2, false, true, "f1 f2 f1 f2 f1 "},
+      {"two frames, no End", 2, false, false, "f1 f2 "},
+      {"one frame and an open one, End", 1, true, true, "f1 f2 "},
+      {"one frame and an open one, no End", 1, true, false, "f1 f2 "},
+      {"one frame and End", 1, false, true, "f1 "},
+  };
+  for (const Case& c : cases) {
+    MovieWriter w(6, 100, 100, 12);
+    uint16_t sprite = w.BeginSprite();
+    int f = 1;
+    for (; f <= c.closedFrames; ++f) {
+      w.DoAction(ActionWriter().TraceString("f" + std::to_string(f)));
+      w.ShowFrame();
+    }
+    if (c.openFrame) w.DoAction(ActionWriter().TraceString("f" + std::to_string(f)));
+    w.EndSprite(c.endTag);
+    w.Place(1, sprite);
+    w.ShowFrame();
+    auto swf = w.Finish();
+    Player p;
+    std::string traced;
+    p.SetTraceSink([&](const std::string& line) { traced += line + " "; });
+    LoadInto(p, swf);
+    for (int k = 0; k < 4; ++k) p.Tick();
+    EXPECT_EQ(traced, c.want) << c.what;
+  }
+}
+
 TEST(SwfTimeline, PixelsFollowTheDisplayList) {
   TimelineMovie m = Build();
   Player p;
