@@ -214,8 +214,14 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
   auto it = clip.children.find(depth);
   if (it == clip.children.end()) return;
   Instance* inst = it->second;
+  clip.children.erase(it);
+  if (inst->unloading) {  // its handlers are queued already
+    Detach(*inst);
+    return;
+  }
   // Its unload events run when the queue comes to them, the handler being the one it has
   // now.
+  bool handlers = false;
   for (const auto& ca : inst->place.clipActions)
     if ((ca.events & kEventUnload) && ca.actions && !ca.actions->empty()) {
       Queued q;
@@ -223,6 +229,7 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
       q.code = ca.actions;
       q.unload = true;
       queue_.push_back(std::move(q));
+      handlers = true;
     }
   if (Value fn = vm_->GetProperty(inst, "onUnload"); fn.IsObject()) {
     Queued q;
@@ -230,9 +237,44 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
     q.fn = fn;
     q.unload = true;
     queue_.push_back(std::move(q));
+    handlers = true;
   }
-  clip.children.erase(it);
-  Detach(*inst);
+  if (!handlers) {
+    Detach(*inst);
+    return;
+  }
+  // With handlers to run it stays until the next frame begins, moved from depth d to
+  // -32769 - d (timeline depth 1 goes to -16386), below whatever scripts or the timeline
+  // may place meanwhile. One that waited there already gives way.
+  const int shifted = 2 * kTimelineDepthOffset - 1 - depth;
+  if (auto old = clip.children.find(shifted); old != clip.children.end()) {
+    Instance* earlier = old->second;
+    clip.children.erase(old);
+    Detach(*earlier);
+  }
+  inst->depth = shifted;
+  inst->unloading = true;
+  clip.children[shifted] = inst;
+  unloading_.push_back(inst);
+}
+
+void Runtime::FinishUnloads() {
+  std::vector<Instance*> gone;
+  gone.swap(unloading_);
+  for (Instance* inst : gone) {
+    if (inst->removed) continue;
+    if (Instance* parent = inst->parent) {
+      auto it = parent->children.find(inst->depth);
+      if (it != parent->children.end() && it->second == inst) parent->children.erase(it);
+    }
+    Detach(*inst);
+  }
+}
+
+bool Runtime::Unloading(const Instance* i) {
+  for (const Instance* p = i; p; p = p->parent)
+    if (p->unloading) return true;
+  return false;
 }
 
 void Runtime::Rebuild(Instance& clip, int target) {
@@ -267,7 +309,7 @@ void Runtime::Rebuild(Instance& clip, int target) {
   for (auto& [d, c] : clip.children) depths.push_back(d);
   for (int d : depths) {
     Instance* inst = clip.children[d];
-    if (inst->scriptOwned) continue;
+    if (inst->scriptOwned || inst->unloading) continue;
     auto s = sim.find(d);
     if (s == sim.end() || s->second.charId != inst->place.charId || s->second.placedFrame != inst->place.placedFrame) {
       RemoveAt(clip, d);

@@ -238,6 +238,59 @@ TEST(SwfTimeline, SpritesGoRoundOnlyWhenTheirTagsEndComplete) {
   }
 }
 
+// A clip the timeline removes while it has an unload handler stays until the next frame
+// begins: scripts of that frame still find it by name, at depth -32769 - d, after its
+// handler ran; it is no longer drawn or listed. One without a handler goes at once.
+TEST(SwfTimeline, AClipWithAnUnloadHandlerStaysUntilTheNextFrame) {
+  MovieWriter w(8, 100, 100, 12);
+  uint16_t square = w.DefineShape(RectShape(0, 0, 800, 800, kRed));
+  uint16_t sprite = w.BeginSprite();
+  w.Place(1, square);
+  w.ShowFrame();
+  w.EndSprite();
+  PlaceSpec a;
+  a.depth = 1;
+  a.charId = sprite;
+  a.name = "a";
+  a.clipEvents.push_back({0x04, ActionWriter().TraceString("unload a").Finish()});
+  w.Place(a);
+  PlaceSpec b;
+  b.depth = 2;
+  b.charId = sprite;
+  b.name = "b";
+  b.matrix = Matrix::Translate(1000, 0);
+  w.Place(b);
+  w.ShowFrame();
+  auto traceVar = [](ActionWriter& aw, const std::string& name) { aw.PushString(name).Op(0x1C).Trace(); };
+  w.Remove(1);
+  w.Remove(2);
+  ActionWriter second;
+  traceVar(second, "a");
+  second.PushInt(0).PushString("a").Op(0x1C).PushString("getDepth").Op(0x52).Trace();
+  traceVar(second, "b");
+  w.DoAction(second);
+  w.ShowFrame();
+  ActionWriter third;
+  traceVar(third, "a");
+  third.Stop();
+  w.DoAction(third);
+  w.ShowFrame();
+  auto swf = w.Finish();
+
+  Player p;
+  std::vector<std::string> traced;
+  p.SetTraceSink([&](const std::string& line) { traced.push_back(line); });
+  LoadInto(p, swf);
+  EXPECT_COLOR(Draw(p, 100, 100), 5, 5, kRed, 0);
+  p.Tick();
+  EXPECT_EQ(traced, (std::vector<std::string>{"unload a", "_level0.a", "-16386", "undefined"}));
+  EXPECT_COLOR(Draw(p, 100, 100), 5, 5, kWhite, 0);
+  EXPECT_TRUE(p.DisplayList().empty());
+  traced.clear();
+  p.Tick();
+  EXPECT_EQ(traced, (std::vector<std::string>{"undefined"}));
+}
+
 TEST(SwfTimeline, PixelsFollowTheDisplayList) {
   TimelineMovie m = Build();
   Player p;
