@@ -24,6 +24,7 @@ enum class PlaceOp { kIgnore, kNew, kModify };
 
 PlaceOp Classify(const PlaceState* existing, const PlaceTag& p) {
   if (p.hasChar) {
+    if (existing && !p.move) return PlaceOp::kIgnore;  // the depth is taken: refused
     if (p.move && existing && existing->charId == p.charId) return PlaceOp::kModify;
     return PlaceOp::kNew;
   }
@@ -170,6 +171,11 @@ void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
   auto it = clip.children.find(depth);
   Instance* existing = it == clip.children.end() ? nullptr : it->second;
   if (existing && existing->scriptOwned) existing = nullptr;  // not the timeline's any more
+  if (existing && p.hasChar && !p.move) {
+    // A new object cannot go where one stands already; Flash says so in its log.
+    Trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+    return;
+  }
   switch (Classify(existing ? &existing->place : nullptr, p)) {
     case PlaceOp::kIgnore: return;
     case PlaceOp::kModify:

@@ -291,6 +291,37 @@ TEST(SwfTimeline, AClipWithAnUnloadHandlerStaysUntilTheNextFrame) {
   EXPECT_EQ(traced, (std::vector<std::string>{"undefined"}));
 }
 
+// A PlaceObject without the move flag onto a depth that holds an object is refused (Flash
+// logs a warning); with the flag and another character it replaces the object. Going back
+// to a frame rebuilds the list by the same rule.
+TEST(SwfTimeline, APlaceOntoATakenDepthIsRefusedUnlessItMoves) {
+  MovieWriter w(8, 100, 100, 12);
+  uint16_t a = w.DefineShape(RectShape(0, 0, 200, 200, kRed));
+  uint16_t b = w.DefineShape(RectShape(0, 0, 200, 200, kGreen));
+  w.Place(1, a);
+  w.Place(1, b);
+  w.ShowFrame();
+  PlaceSpec swap;
+  swap.depth = 1;
+  swap.move = true;
+  swap.charId = b;
+  w.Place(swap);
+  w.ShowFrame();
+  auto swf = w.Finish();
+  Player p;
+  std::vector<std::string> traced;
+  p.SetTraceSink([&](const std::string& line) { traced.push_back(line); });
+  LoadInto(p, swf);
+  p.Stop();
+  const std::string onlyA = "1:" + std::to_string(a) + "@0,0 ", onlyB = "1:" + std::to_string(b) + "@0,0 ";
+  EXPECT_EQ(Describe(p.DisplayList()), onlyA);
+  EXPECT_EQ(traced, (std::vector<std::string>{"Warning: Failed to place object at depth 1."}));
+  p.GotoFrame(1, false);
+  EXPECT_EQ(Describe(p.DisplayList()), onlyB);
+  p.GotoFrame(0, false);
+  EXPECT_EQ(Describe(p.DisplayList()), onlyA);
+}
+
 TEST(SwfTimeline, PixelsFollowTheDisplayList) {
   TimelineMovie m = Build();
   Player p;
