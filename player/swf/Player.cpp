@@ -251,7 +251,7 @@ std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
   Instance* clip = rt_->ResolvePath(&rt_->root(), path);
   if (!clip) return out;
   for (const auto& [depth, c] : clip->children) {
-    if (c->removed) continue;
+    if (c->removed || c->unloading) continue;
     DisplayItem d;
     d.depth = depth - kTimelineDepthOffset;
     d.charId = c->place.charId;

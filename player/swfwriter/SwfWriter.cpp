@@ -900,7 +900,7 @@ uint16_t MovieWriter::BeginSprite() {
   return streams_.back().id;
 }
 
-void MovieWriter::EndSprite() {
+void MovieWriter::EndSprite(bool endTag) {
   if (streams_.size() < 2) return;
   Stream s = std::move(streams_.back());
   streams_.pop_back();
@@ -908,7 +908,7 @@ void MovieWriter::EndSprite() {
   b.U16(s.id);
   b.U16(static_cast<uint32_t>(s.frames));
   b.Raw(s.body.Data());
-  b.U16(0);  // End
+  if (endTag) b.U16(0);  // End
   Tag(39, b.Data());
 }
 

@@ -294,7 +294,8 @@ class MovieWriter {
 
   // Sprites: tags between Begin and End go into the sprite's own timeline.
   uint16_t BeginSprite();
-  void EndSprite();
+  // endTag false leaves the sprite's tags without their End tag, as some tools wrote them.
+  void EndSprite(bool endTag = true);
 
   uint16_t DefineButton(const std::vector<ButtonRecordSpec>& recs, const ActionWriter& onRelease);
   // conditions: 0x0800 release, 0x0400 press, 0x0100 roll over, 0x0200 roll out

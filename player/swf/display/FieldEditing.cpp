@@ -14,7 +14,7 @@ using avm1::Value;
 Instance* Runtime::TextFieldAt(Instance& clip, const Matrix& parentWorld, double x, double y) {
   for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
     Instance& c = *it->second;
-    if (c.removed || !c.place.visible || c.place.clipDepth) continue;
+    if (c.removed || c.unloading || !c.place.visible || c.place.clipDepth) continue;
     Matrix w = parentWorld * c.place.matrix;
     if (c.field) {
       if (HitTest(c, w, x, y, false)) return &c;

@@ -124,7 +124,7 @@ bool Runtime::IsTabStop(Instance& i) {
 // by depth; clips hide theirs when tabChildren is false.
 void Runtime::CollectTabStops(Instance& clip, std::vector<Instance*>& out) {
   for (auto& [d, c] : clip.children) {
-    if (c->removed || !c->place.visible) continue;
+    if (c->removed || c->unloading || !c->place.visible) continue;
     if (c->field || IsButton(*c) || c->IsTimeline()) out.push_back(c);
     if (!c->IsTimeline()) continue;
     Value children = ScriptProperty(*vm_, *c, "tabChildren");

@@ -77,7 +77,7 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
   }
   if (!i.def) {
     for (const auto& [d, c] : i.children)
-      if (!c->removed && !c->maskee && HitTest(*c, world * c->place.matrix, x, y, false)) return true;
+      if (!c->removed && !c->unloading && !c->maskee && HitTest(*c, world * c->place.matrix, x, y, false)) return true;
     return false;
   }
   switch (i.def->kind) {
@@ -123,7 +123,7 @@ bool Runtime::HitTest(const Instance& i, const Matrix& world, double x, double y
     }
     case CharKind::kSprite:
       for (const auto& [d, c] : i.children)
-        if (!c->removed && c->place.visible && !c->place.clipDepth && !c->maskee &&
+        if (!c->removed && !c->unloading && c->place.visible && !c->place.clipDepth && !c->maskee &&
             HitTest(*c, world * c->place.matrix, x, y, false))
           return true;
       return false;
@@ -179,7 +179,7 @@ bool Runtime::IsMouseTarget(Instance& i) {
 Instance* Runtime::FindMouseTarget(Instance& clip, const Matrix& parentWorld, double x, double y) {
   for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
     Instance& c = *it->second;
-    if (c.removed || !c.place.visible || c.place.clipDepth || c.maskee) continue;
+    if (c.removed || c.unloading || !c.place.visible || c.place.clipDepth || c.maskee) continue;
     Matrix w = parentWorld * c.place.matrix;
     if (!InsideScriptMask(c, w, x, y)) continue;
     if (c.CharacterKind() == CharKind::kButton) {
@@ -376,7 +376,7 @@ void Runtime::MouseButton(double x, double y, bool down) {
 
 bool Runtime::KeyPressButtons(Instance& clip, int code) {
   for (auto& [d, c] : clip.children) {
-    if (c->removed) continue;
+    if (c->removed || c->unloading) continue;
     if (c->CharacterKind() == CharKind::kButton) {
       auto* b = static_cast<const ButtonDef*>(c->def);
       bool handled = false;
@@ -474,7 +474,7 @@ Instance* Runtime::DropTargetAt(Instance& clip, const Instance& dragged, const M
                                 double y) {
   for (auto it = clip.children.rbegin(); it != clip.children.rend(); ++it) {
     Instance& c = *it->second;
-    if (&c == &dragged || c.removed || !c.place.visible || c.place.clipDepth) continue;
+    if (&c == &dragged || c.removed || c.unloading || !c.place.visible || c.place.clipDepth) continue;
     const Matrix w = parentWorld * c.place.matrix;
     if (c.IsTimeline()) {
       if (Instance* t = DropTargetAt(c, dragged, w, x, y)) return t;

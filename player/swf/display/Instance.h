@@ -67,6 +67,10 @@ class Instance : public avm1::Object {
   uint64_t serial = 0;                  // unique per instance, keys the renderer's caches
   bool removed = false;
   std::string removedPath;              // its target path when it was removed
+  // Taken off its timeline while unload handlers wait to run: it stays in its parent's list
+  // (scripts still find it by name, with all its properties) at a depth below every other,
+  // is neither drawn nor run nor hit, and goes when the next frame begins.
+  bool unloading = false;
 
   // Timelines (roots and sprites).
   const Timeline* timeline = nullptr;

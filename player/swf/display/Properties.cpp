@@ -253,7 +253,7 @@ Rect Runtime::Bounds(const Instance& i, const Matrix& m) const {
     if (cur->bitmap && cur->bitmap->width > 0)
       ExtendRect(out, any, Rect{0, cur->bitmap->width * 20, 0, cur->bitmap->height * 20}, cm);
     for (const auto& [d, c] : cur->children)
-      if (!c->removed) stack.push_back({c, cm * c->place.matrix});
+      if (!c->removed && !c->unloading) stack.push_back({c, cm * c->place.matrix});
   }
   if (!any) return {kFarBounds, kFarBounds, kFarBounds, kFarBounds};
   return out;

@@ -45,6 +45,7 @@ Runtime::~Runtime() {
 void Runtime::TraceRoots(avm1::Tracer& t) {
   for (auto& [n, l] : levels_) t.Mark(l);
   for (Instance* i : execList_) t.Mark(i);
+  for (Instance* i : unloading_) t.Mark(i);
   for (const Queued& q : queue_) {
     t.Mark(q.clip);
     t.Mark(q.self);
@@ -118,6 +119,8 @@ void Runtime::Tick() {
   ++tick_;
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
+  // Clips that stayed for their unload handlers during the last frame go now.
+  FinishUnloads();
   // Sounds that ended since the last frame tell their Sound objects first.
   avm1::QueueSoundEvents(*vm_);
   AdvanceClocked();
@@ -126,7 +129,7 @@ void Runtime::Tick() {
   for (size_t k = n; k-- > 0;) {
     if (k >= execList_.size()) continue;
     Instance* clip = execList_[k];
-    if (!clip->removed) RunFrame(*clip);
+    if (!clip->removed && !Unloading(clip)) RunFrame(*clip);
   }
   execList_.erase(std::remove_if(execList_.begin(), execList_.end(), [](Instance* i) { return i->removed; }),
                   execList_.end());
@@ -186,6 +189,8 @@ void Runtime::RunQueue() {
     // Unload handlers still run for the clip that goes, which stands as it was for them.
     const bool gone = q.clip && q.clip->removed;
     if (gone && !q.unload && (q.code || q.method != "onUnload")) continue;
+    // A clip that waits to go runs its unload handlers only.
+    if (!gone && !q.unload && Unloading(q.clip)) continue;
     struct Restore {
       Instance* clip;
       ~Restore() {

@@ -297,6 +297,10 @@ class Runtime : public avm1::Host {
   void ApplyPlace(Instance& clip, const PlaceTag& p, int frame);
   void RemoveAt(Instance& clip, int depth);
   void Detach(Instance& inst);
+  // Takes the clips that waited for their unload handlers off the display list.
+  void FinishUnloads();
+  // Whether `i` or a clip it is inside waits for its unload handlers.
+  static bool Unloading(const Instance* i);
   void Rebuild(Instance& clip, int target);
   void RunFrame(Instance& clip);
   void RunTimers();
@@ -357,6 +361,8 @@ class Runtime : public avm1::Host {
   std::map<int, Instance*> levels_;
   // Timelines in the order they were made; each frame runs them newest first.
   std::vector<Instance*> execList_;
+  // Clips removed with unload handlers, left in their parents' lists until the next frame.
+  std::vector<Instance*> unloading_;
   uint32_t unnamedCount_ = 0;
   uint64_t nextSerial_ = 1;
   uint64_t tick_ = 0;

@@ -125,7 +125,7 @@ void Runtime::SetMask(Instance& clip, Instance* mask) {
 
 bool Runtime::SwapDepths(Instance& clip, int depth) {
   Instance* parent = clip.parent;
-  if (!parent || clip.removed || depth < kMinScriptDepth || depth > kMaxScriptDepth) return false;
+  if (!parent || clip.removed || clip.unloading || depth < kMinScriptDepth || depth > kMaxScriptDepth) return false;
   if (depth == clip.depth) return true;
   auto it = parent->children.find(depth);
   Instance* other = it == parent->children.end() ? nullptr : it->second;

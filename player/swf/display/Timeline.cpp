@@ -24,6 +24,7 @@ enum class PlaceOp { kIgnore, kNew, kModify };
 
 PlaceOp Classify(const PlaceState* existing, const PlaceTag& p) {
   if (p.hasChar) {
+    if (existing && !p.move) return PlaceOp::kIgnore;  // the depth is taken: refused
     if (p.move && existing && existing->charId == p.charId) return PlaceOp::kModify;
     return PlaceOp::kNew;
   }
@@ -170,6 +171,11 @@ void Runtime::ApplyPlace(Instance& clip, const PlaceTag& p, int frame) {
   auto it = clip.children.find(depth);
   Instance* existing = it == clip.children.end() ? nullptr : it->second;
   if (existing && existing->scriptOwned) existing = nullptr;  // not the timeline's any more
+  if (existing && p.hasChar && !p.move) {
+    // A new object cannot go where one stands already; Flash says so in its log.
+    Trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+    return;
+  }
   switch (Classify(existing ? &existing->place : nullptr, p)) {
     case PlaceOp::kIgnore: return;
     case PlaceOp::kModify:
@@ -214,8 +220,14 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
   auto it = clip.children.find(depth);
   if (it == clip.children.end()) return;
   Instance* inst = it->second;
+  clip.children.erase(it);
+  if (inst->unloading) {  // its handlers are queued already
+    Detach(*inst);
+    return;
+  }
   // Its unload events run when the queue comes to them, the handler being the one it has
   // now.
+  bool handlers = false;
   for (const auto& ca : inst->place.clipActions)
     if ((ca.events & kEventUnload) && ca.actions && !ca.actions->empty()) {
       Queued q;
@@ -223,6 +235,7 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
       q.code = ca.actions;
       q.unload = true;
       queue_.push_back(std::move(q));
+      handlers = true;
     }
   if (Value fn = vm_->GetProperty(inst, "onUnload"); fn.IsObject()) {
     Queued q;
@@ -230,9 +243,44 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
     q.fn = fn;
     q.unload = true;
     queue_.push_back(std::move(q));
+    handlers = true;
   }
-  clip.children.erase(it);
-  Detach(*inst);
+  if (!handlers) {
+    Detach(*inst);
+    return;
+  }
+  // With handlers to run it stays until the next frame begins, moved from depth d to
+  // -32769 - d (timeline depth 1 goes to -16386), below whatever scripts or the timeline
+  // may place meanwhile. One that waited there already gives way.
+  const int shifted = 2 * kTimelineDepthOffset - 1 - depth;
+  if (auto old = clip.children.find(shifted); old != clip.children.end()) {
+    Instance* earlier = old->second;
+    clip.children.erase(old);
+    Detach(*earlier);
+  }
+  inst->depth = shifted;
+  inst->unloading = true;
+  clip.children[shifted] = inst;
+  unloading_.push_back(inst);
+}
+
+void Runtime::FinishUnloads() {
+  std::vector<Instance*> gone;
+  gone.swap(unloading_);
+  for (Instance* inst : gone) {
+    if (inst->removed) continue;
+    if (Instance* parent = inst->parent) {
+      auto it = parent->children.find(inst->depth);
+      if (it != parent->children.end() && it->second == inst) parent->children.erase(it);
+    }
+    Detach(*inst);
+  }
+}
+
+bool Runtime::Unloading(const Instance* i) {
+  for (const Instance* p = i; p; p = p->parent)
+    if (p->unloading) return true;
+  return false;
 }
 
 void Runtime::Rebuild(Instance& clip, int target) {
@@ -267,7 +315,7 @@ void Runtime::Rebuild(Instance& clip, int target) {
   for (auto& [d, c] : clip.children) depths.push_back(d);
   for (int d : depths) {
     Instance* inst = clip.children[d];
-    if (inst->scriptOwned) continue;
+    if (inst->scriptOwned || inst->unloading) continue;
     auto s = sim.find(d);
     if (s == sim.end() || s->second.charId != inst->place.charId || s->second.placedFrame != inst->place.placedFrame) {
       RemoveAt(clip, d);
@@ -319,7 +367,7 @@ void Runtime::RunFrame(Instance& clip) {
     RunFrameTags(clip, next, true);
   } else if (&clip == root_ && !loop) {
     clip.playing = false;
-  } else {
+  } else if (!clip.timeline->holdsAtEnd) {
     Rebuild(clip, 0);
   }
 }

@@ -50,6 +50,7 @@ void Parser::ParseTimeline(const uint8_t* data, size_t size, Timeline& tl, int l
   Reader r(data, size);
   Frame frame;
   bool ended = false;
+  size_t shown = 0;
   while (r.Left() >= 2) {
     uint16_t head = r.U16();
     uint16_t code = head >> 6;
@@ -72,6 +73,7 @@ void Parser::ParseTimeline(const uint8_t* data, size_t size, Timeline& tl, int l
     if (code == static_cast<uint16_t>(TagCode::kShowFrame)) {
       tl.frames.push_back(std::move(frame));
       frame = Frame();
+      ++shown;
       continue;
     }
     Tag(static_cast<TagCode>(code), t, tl, frame, level);
@@ -79,6 +81,7 @@ void Parser::ParseTimeline(const uint8_t* data, size_t size, Timeline& tl, int l
   }
   if (!ended && level == 0) m_.truncated = true;
   if (!frame.tags.empty() || frame.streamBlock) tl.frames.push_back(std::move(frame));
+  tl.holdsAtEnd = !ended || shown < 2;
 }
 
 void Parser::Define(std::shared_ptr<Character> c, uint16_t id) {

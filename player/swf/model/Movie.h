@@ -150,6 +150,11 @@ struct Timeline {
   std::vector<Frame> frames;
   StreamHead stream;                   // the stream sound that plays along the frames
   std::map<std::string, int> labels;   // label -> 0-based frame; lookup ignores case
+  // The playhead stays on the last frame instead of going back to the first. A timeline
+  // goes round only when its tags end with an End tag and at least two of its frames were
+  // closed by ShowFrame; without the End tag it counts as still loading, and frames left
+  // open at the end (no ShowFrame) play once.
+  bool holdsAtEnd = false;
   int FindLabel(const std::string& label) const;
 };
 

@@ -81,7 +81,8 @@ DeviceRect ContentBounds(const Movie& movie, const Instance& i, const Matrix& m,
     case CharKind::kSprite:
     case CharKind::kButton:
       if (i.drawing && !i.drawing->Empty()) AddShape(out, *i.drawing->Picture(), m, viewScale, exact);
-      for (const auto& [depth, child] : i.children) AddChild(out, movie, *child, m, viewScale, exact);
+      for (const auto& [depth, child] : i.children)
+        if (!child->unloading) AddChild(out, movie, *child, m, viewScale, exact);
       break;
     default: break;
   }

@@ -196,6 +196,7 @@ void Renderer::DrawList(Compositor& c, const Instance& clip, const Matrix& m, co
       active.pop_back();
     }
     if (child->maskee) continue;  // a script's mask shows only as the cut of what it masks
+    if (child->unloading) continue;  // it only waits for its unload handlers
     if (child->place.clipDepth) {
       if (c.maskTarget) continue;  // a mask inside a mask's own content adds nothing drawable
       active.push_back({child->place.clipDepth, {}});

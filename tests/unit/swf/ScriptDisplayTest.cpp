@@ -3,8 +3,10 @@
 // lets go when it is replaced, taken away or either clip leaves; hit tests see only what
 // the mask leaves of the clip. The root's own placement and colour apply to everything
 // in it. A class registered for a symbol comes with it under any name it is exported as.
+// Depths scripts give wrap as 32-bit integers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -205,6 +207,28 @@ TEST(SwfScriptDisplay, ARegisteredClassComesWithItsSymbolUnderAnyExportedName) {
   ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
   std::sort(traces.begin(), traces.end());
   EXPECT_EQ(traces, (std::vector<std::string>{"B class", "made"}));
+}
+
+TEST(SwfScriptDisplay, DepthsScriptsGiveWrapAsThirtyTwoBitIntegers) {
+  struct Case {
+    double given;
+    double depth;  // NaN: no clip (the wrapped depth is outside the scripts' range)
+  };
+  const Case cases[] = {{4294967297.0, 1}, {4294967301.9, 5}, {-4294967294.0, 2}, {2147483648.0, NAN}};
+  ScriptHost h;
+  const Value root = Value::Obj(h.rt().RootInstance());
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string name = "c" + std::to_string(k++);
+    const Value clip = h.Call(root, "createEmptyMovieClip", {h.Str(name), N(c.given)});
+    if (std::isnan(c.depth)) {
+      EXPECT_TRUE(clip.IsUndefined()) << c.given;
+      continue;
+    }
+    ASSERT_TRUE(clip.IsObject()) << c.given;
+    EXPECT_EQ(h.vm().ToNumber(h.Call(clip, "getDepth")), c.depth) << c.given;
+    EXPECT_EQ(h.Call(root, "getInstanceAtDepth", {N(c.given)}).AsObject(), clip.AsObject()) << c.given;
+  }
 }
 
 }  // namespace

@@ -198,6 +198,130 @@ TEST(SwfTimeline, SpritesAdvanceWhileTheRootIsStopped) {
   EXPECT_FALSE(q.SpritePlaying("mc"));
 }
 
+// How a sprite's tags end decides whether it goes round: only an End tag after at least
+// two frames closed by ShowFrame brings it back to its first frame. Without the End tag it
+// waits on its last frame for more to come; a frame left open before the End plays once.
+TEST(SwfTimeline, SpritesGoRoundOnlyWhenTheirTagsEndComplete) {
+  struct Case {
+    const char* what;
+    int closedFrames;  // frames ended by ShowFrame
+    bool openFrame;    // one more frame's actions with no ShowFrame after them
+    bool endTag;
+    const char* want;  // what its frames trace over the first five frames
+  };
+  const Case cases[] = {
+      {"two frames and End", 2, false, true, "f1 f2 f1 f2 f1 "},
+      {"two frames, no End", 2, false, false, "f1 f2 "},
+      {"one frame and an open one, End", 1, true, true, "f1 f2 "},
+      {"one frame and an open one, no End", 1, true, false, "f1 f2 "},
+      {"one frame and End", 1, false, true, "f1 "},
+  };
+  for (const Case& c : cases) {
+    MovieWriter w(6, 100, 100, 12);
+    uint16_t sprite = w.BeginSprite();
+    int f = 1;
+    for (; f <= c.closedFrames; ++f) {
+      w.DoAction(ActionWriter().TraceString("f" + std::to_string(f)));
+      w.ShowFrame();
+    }
+    if (c.openFrame) w.DoAction(ActionWriter().TraceString("f" + std::to_string(f)));
+    w.EndSprite(c.endTag);
+    w.Place(1, sprite);
+    w.ShowFrame();
+    auto swf = w.Finish();
+    Player p;
+    std::string traced;
+    p.SetTraceSink([&](const std::string& line) { traced += line + " "; });
+    LoadInto(p, swf);
+    for (int k = 0; k < 4; ++k) p.Tick();
+    EXPECT_EQ(traced, c.want) << c.what;
+  }
+}
+
+// A clip the timeline removes while it has an unload handler stays until the next frame
+// begins: scripts of that frame still find it by name, at depth -32769 - d, after its
+// handler ran; it is no longer drawn or listed. One without a handler goes at once.
+TEST(SwfTimeline, AClipWithAnUnloadHandlerStaysUntilTheNextFrame) {
+  MovieWriter w(8, 100, 100, 12);
+  uint16_t square = w.DefineShape(RectShape(0, 0, 800, 800, kRed));
+  uint16_t sprite = w.BeginSprite();
+  w.Place(1, square);
+  w.ShowFrame();
+  w.EndSprite();
+  PlaceSpec a;
+  a.depth = 1;
+  a.charId = sprite;
+  a.name = "a";
+  a.clipEvents.push_back({0x04, ActionWriter().TraceString("unload a").Finish()});
+  w.Place(a);
+  PlaceSpec b;
+  b.depth = 2;
+  b.charId = sprite;
+  b.name = "b";
+  b.matrix = Matrix::Translate(1000, 0);
+  w.Place(b);
+  w.ShowFrame();
+  auto traceVar = [](ActionWriter& aw, const std::string& name) { aw.PushString(name).Op(0x1C).Trace(); };
+  w.Remove(1);
+  w.Remove(2);
+  ActionWriter second;
+  traceVar(second, "a");
+  second.PushInt(0).PushString("a").Op(0x1C).PushString("getDepth").Op(0x52).Trace();
+  traceVar(second, "b");
+  w.DoAction(second);
+  w.ShowFrame();
+  ActionWriter third;
+  traceVar(third, "a");
+  third.Stop();
+  w.DoAction(third);
+  w.ShowFrame();
+  auto swf = w.Finish();
+
+  Player p;
+  std::vector<std::string> traced;
+  p.SetTraceSink([&](const std::string& line) { traced.push_back(line); });
+  LoadInto(p, swf);
+  EXPECT_COLOR(Draw(p, 100, 100), 5, 5, kRed, 0);
+  p.Tick();
+  EXPECT_EQ(traced, (std::vector<std::string>{"unload a", "_level0.a", "-16386", "undefined"}));
+  EXPECT_COLOR(Draw(p, 100, 100), 5, 5, kWhite, 0);
+  EXPECT_TRUE(p.DisplayList().empty());
+  traced.clear();
+  p.Tick();
+  EXPECT_EQ(traced, (std::vector<std::string>{"undefined"}));
+}
+
+// A PlaceObject without the move flag onto a depth that holds an object is refused (Flash
+// logs a warning); with the flag and another character it replaces the object. Going back
+// to a frame rebuilds the list by the same rule.
+TEST(SwfTimeline, APlaceOntoATakenDepthIsRefusedUnlessItMoves) {
+  MovieWriter w(8, 100, 100, 12);
+  uint16_t a = w.DefineShape(RectShape(0, 0, 200, 200, kRed));
+  uint16_t b = w.DefineShape(RectShape(0, 0, 200, 200, kGreen));
+  w.Place(1, a);
+  w.Place(1, b);
+  w.ShowFrame();
+  PlaceSpec swap;
+  swap.depth = 1;
+  swap.move = true;
+  swap.charId = b;
+  w.Place(swap);
+  w.ShowFrame();
+  auto swf = w.Finish();
+  Player p;
+  std::vector<std::string> traced;
+  p.SetTraceSink([&](const std::string& line) { traced.push_back(line); });
+  LoadInto(p, swf);
+  p.Stop();
+  const std::string onlyA = "1:" + std::to_string(a) + "@0,0 ", onlyB = "1:" + std::to_string(b) + "@0,0 ";
+  EXPECT_EQ(Describe(p.DisplayList()), onlyA);
+  EXPECT_EQ(traced, (std::vector<std::string>{"Warning: Failed to place object at depth 1."}));
+  p.GotoFrame(1, false);
+  EXPECT_EQ(Describe(p.DisplayList()), onlyB);
+  p.GotoFrame(0, false);
+  EXPECT_EQ(Describe(p.DisplayList()), onlyA);
+}
+
 TEST(SwfTimeline, PixelsFollowTheDisplayList) {
   TimelineMovie m = Build();
   Player p;
