@@ -116,6 +116,7 @@ void Runtime::Start() {
 
 void Runtime::Tick() {
   ++tick_;
+  leftButtons_.clear();
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
   // Sounds that ended since the last frame tell their Sound objects first.

@@ -422,6 +422,19 @@ class Runtime : public avm1::Host {
   int selectAnchor_ = 0;
   Instance* pressed_ = nullptr;
   bool mouseDown_ = false;
+  // Buttons under the mouse or pressed that left their timeline during this frame. One
+  // that the timeline places again (same character, same depth) before the frame is over
+  // takes the old one's place under the mouse, as a goto that replays the button leaves
+  // it hovered or pressed.
+  struct LeftButton {
+    uint64_t parentSerial;
+    int depth;
+    uint16_t charId;
+    bool hovered, pressed;
+    int state;
+  };
+  std::vector<LeftButton> leftButtons_;
+  void TakeOverLeftButton(Instance& button);
   double mouseX_ = 0, mouseY_ = 0;
   bool keysDown_[256] = {};
   bool keysToggled_[256] = {};
