@@ -1,6 +1,7 @@
 // What scripts read of a clip that is not set anywhere: the mouse in the clip's own space
 // (at the resolution of the screen the stage is shown on, whole pixels there), and what a
-// clip made empty reports before anything is drawn or loaded into it.
+// clip made empty reports before anything is drawn or loaded into it. What the mouse
+// leaves highlighted when a click takes the focus away.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,56 @@ TEST(SwfClipState, AClipsOwnFocusRectangleOverridesTheStagesFromSwf6On) {
     for (const Value& v : c.set) h.Set(clip, "_focusrect", v);
     EXPECT_EQ(h.Text(h.Get(clip, "_focusrect")), c.wantClip);
     EXPECT_EQ(h.Text(h.Get(root, "_focusrect")), c.wantRoot);
+  }
+}
+
+std::vector<std::string>* gHeard = nullptr;
+Value HeardPress(avm1::Vm&, Value, avm1::Args) {
+  gHeard->push_back("press");
+  return Value();
+}
+Value HeardRollOut(avm1::Vm&, Value, avm1::Args) {
+  gHeard->push_back("rollOut");
+  return Value();
+}
+
+TEST(SwfClipState, AClickThatTakesTheFocusAwayRollsOutWhatItPressed) {
+  struct Case {
+    bool fieldFocused;                 // a text field had the focus before the click
+    std::vector<std::string> want;     // what the clicked clip hears
+    const char* focusAfter;
+  };
+  const Case cases[] = {
+      {true, {"press", "rollOut"}, "null"},
+      {false, {"press"}, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fieldFocused ? "field focused" : "nothing focused");
+    std::vector<std::string> heard;
+    gHeard = &heard;
+    ScriptHost h;
+    Value root = Value::Obj(h.rt().RootInstance());
+    h.Call(root, "createTextField", {h.Str("t"), N(1), N(0), N(0), N(50), N(20)});
+    Value clip = h.Call(root, "createEmptyMovieClip", {h.Str("c"), N(2)});
+    h.Call(clip, "beginFill", {N(0xFF0000)});
+    h.Call(clip, "moveTo", {N(60), N(0)});
+    h.Call(clip, "lineTo", {N(90), N(0)});
+    h.Call(clip, "lineTo", {N(90), N(30)});
+    h.Call(clip, "lineTo", {N(60), N(30)});
+    h.Call(clip, "endFill");
+    h.Set(clip, "onPress", Value::Obj(h.vm().NewNative(HeardPress)));
+    h.Set(clip, "onRollOut", Value::Obj(h.vm().NewNative(HeardRollOut)));
+    Value selection = h.Global("Selection");
+    if (c.fieldFocused) {
+      h.rt().MouseButton(10 * 20, 10 * 20, true);
+      h.rt().MouseButton(10 * 20, 10 * 20, false);
+      ASSERT_EQ(h.Text(h.Call(selection, "getFocus")), "_level0.t");
+    }
+    h.rt().MouseMove(70 * 20, 10 * 20);
+    h.rt().MouseButton(70 * 20, 10 * 20, true);
+    EXPECT_EQ(heard, c.want);
+    EXPECT_EQ(h.Text(h.Call(selection, "getFocus")), c.focusAfter);
+    gHeard = nullptr;
   }
 }
 
