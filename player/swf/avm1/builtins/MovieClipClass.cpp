@@ -65,10 +65,8 @@ Value GotoAndStop(Vm& vm, Value self, Args args) {
   return Value();
 }
 
-int Depth(Vm& vm, const Value& v) {
-  double d = vm.ToNumber(v);
-  return std::isfinite(d) ? static_cast<int>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0)) : 0;
-}
+// A depth argument wraps as a 32-bit integer (2^32 is depth 0).
+int Depth(Vm& vm, const Value& v) { return IntArg(vm, v); }
 
 Value DuplicateMovieClip(Vm& vm, Value self, Args args) {
   Instance* c = Clip(self);
