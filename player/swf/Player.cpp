@@ -204,24 +204,30 @@ void Player::SetViewSize(int width, int height) {
   viewH_ = height;
 }
 
+void Player::ToStage(double& x, double& y) {
+  Matrix view = Renderer::ShowAll(movie_->stage, viewW_, viewH_);
+  rt_->pixelRatio = view.a * 20;
+  view.Inverse().Apply(x, y);
+}
+
 void Player::MouseMove(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
   double sx = x, sy = y;
-  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  ToStage(sx, sy);
   rt_->MouseMove(sx, sy);
   Settle();
 }
 void Player::MouseDown(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
   double sx = x, sy = y;
-  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  ToStage(sx, sy);
   rt_->MouseButton(sx, sy, true);
   Settle();
 }
 void Player::MouseUp(int x, int y) {
   if (!rt_ || viewW_ <= 0 || viewH_ <= 0) return;
   double sx = x, sy = y;
-  Renderer::ShowAll(movie_->stage, viewW_, viewH_).Inverse().Apply(sx, sy);
+  ToStage(sx, sy);
   rt_->MouseButton(sx, sy, false);
   Settle();
 }

@@ -192,6 +192,9 @@ class Player {
  private:
   void Reset();
   void Settle();
+  // A point of the view (the last Render's buffer) to stage twips; tells the runtime the
+  // view's scale.
+  void ToStage(double& x, double& y);
   PlayerStatus status_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<MovieSound> sound_;

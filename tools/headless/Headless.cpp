@@ -34,7 +34,10 @@ RunResult Run(swf::Player& player, const std::string& movie, const RunOptions& o
     player.SetFsCommandSink(nullptr);
     return r;
   }
-  player.SetViewSize(player.StageWidth(), player.StageHeight());
+  if (o.viewWidth > 0 && o.viewHeight > 0)
+    player.SetViewSize(o.viewWidth, o.viewHeight);
+  else
+    player.SetViewSize(player.StageWidth(), player.StageHeight());
   size_t next = 0;
   for (int frame = 1; frame <= o.frames && !r.quit; ++frame) {
     if (frame > 1) player.Tick();

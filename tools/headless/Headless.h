@@ -14,6 +14,9 @@ namespace lumadex::headless {
 struct RunOptions {
   int frames = 1;                      // frames to run; loading runs the first
   std::vector<InputEvent> events;      // given out between frames, see InputEvents.h
+  // The view the mouse positions of `events` refer to, in its own pixels (the stage is
+  // shown in it scaled to fit); 0: the stage's size, so positions are stage pixels.
+  int viewWidth = 0, viewHeight = 0;
   // Called after each frame has run and its input was given (frame counts from 1).
   std::function<void(int frame)> afterFrame;
   // Called for every trace line as it happens (also collected in the result).
@@ -29,7 +32,7 @@ struct RunResult {
 };
 
 // Loads `movie` into `player` (which the caller may have set up: fonts, sizes) and plays.
-// The view is set to the stage size, so mouse positions are stage pixels.
+// The view is set to the options' view size (the stage size when none is given).
 RunResult Run(swf::Player& player, const std::string& movie, const RunOptions& options);
 
 // Gives one event to the player.

@@ -119,6 +119,8 @@ Runtime::LoadProgress Runtime::ProgressOf(Instance* clip) const {
   if (!clip) return p;
   if (clip->loadedBytes >= 0) {
     p.loaded = p.total = clip->loadedBytes;
+  } else if (IsMadeEmpty(*clip)) {
+    // Nothing of the file is in it.
   } else if (clip->def && clip->def->kind == CharKind::kSprite) {
     p.loaded = p.total = static_cast<const SpriteDef*>(clip->def)->byteSize;
   } else if (clip->movie) {
@@ -128,15 +130,27 @@ Runtime::LoadProgress Runtime::ProgressOf(Instance* clip) const {
 }
 
 std::string Runtime::UrlOf(const Instance* clip) const {
+  // A clip made empty by a script tells the address of what holds it with an empty folder
+  // name before the file's (".../folder//movie.swf"), as Flash Player writes it.
+  const bool madeEmpty = clip && IsMadeEmpty(*clip);
+  std::string url = movieUrl;
   for (const Instance* p = clip; p; p = p->parent) {
     if (p->loadedBytes < 0 || p->loadedUrl.empty()) continue;
     const std::string& u = p->loadedUrl;
-    if (u.find("://") != std::string::npos) return u;
-    // Relative to the movie's own address.
-    const size_t slash = movieUrl.rfind('/');
-    return slash == std::string::npos ? u : movieUrl.substr(0, slash + 1) + u;
+    if (u.find("://") != std::string::npos) {
+      url = u;
+    } else {
+      // Relative to the movie's own address.
+      const size_t slash = movieUrl.rfind('/');
+      url = slash == std::string::npos ? u : movieUrl.substr(0, slash + 1) + u;
+    }
+    break;
   }
-  return movieUrl;
+  if (madeEmpty) {
+    const size_t slash = url.rfind('/', url.find_first_of("?#"));
+    if (slash != std::string::npos && slash + 1 < url.size()) url.insert(slash, "/");
+  }
+  return url;
 }
 
 void Runtime::RunClipLoads() {

@@ -57,7 +57,9 @@ bool Runtime::CanTakeFocus(Instance& i) {
          ActsAsButton(i);
 }
 
-bool Runtime::FocusRectShown(Instance&) { return focusRect && focusByTab_; }
+bool Runtime::FocusRectShown(Instance& i) {
+  return (i.ownFocusRect >= 0 ? i.ownFocusRect != 0 : focusRect) && focusByTab_;
+}
 
 // Rolls the highlight that stands for the focus from whatever the mouse or the focus had
 // highlighted over to `to` (a text field takes none).

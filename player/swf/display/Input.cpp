@@ -343,7 +343,9 @@ void Runtime::MouseButton(double x, double y, bool down) {
   }
   if (down && !mouseDown_) {
     mouseDown_ = true;
+    Instance* hadFocus = FocusedObject();
     MouseFocus(x, y);
+    const bool focusTaken = hadFocus && !FocusedObject();
     pressed_ = hover_;
     // Every clip hears the button go down before what it went down on is pressed.
     BroadcastClipEvent(kEventMouseDown, "onMouseDown");
@@ -351,6 +353,13 @@ void Runtime::MouseButton(double x, double y, bool down) {
     if (pressed_) {
       if (pressed_->CharacterKind() == CharKind::kButton) SetButtonState(*pressed_, 2);
       ButtonEvent(*pressed_, kCondPress, "onPress", kEventPress);
+      // A click that took the focus away leaves nothing highlighted: what it pressed rolls
+      // out after its press, until the mouse moves onto it again.
+      if (focusTaken && hover_ == pressed_ && !pressed_->removed) {
+        if (pressed_->CharacterKind() == CharKind::kButton) SetButtonState(*pressed_, 0);
+        ButtonEvent(*pressed_, kCondRollOut, "onRollOut", kEventRollOut);
+        hover_ = nullptr;
+      }
     }
   } else if (!down && mouseDown_) {
     DragSelect(x, y);

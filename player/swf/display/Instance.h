@@ -114,6 +114,9 @@ class Instance : public avm1::Object {
   bool transformedByScript = false;     // the timeline no longer moves or tints it
   bool loaded = false;                  // its load event ran
   bool enabled = true;
+  // Its own _focusrect (SWF 6 on; the stage's setting counts while unset): -1 unset, 0
+  // off, 1 on.
+  int8_t ownFocusRect = -1;
   // tabIndex of a clip or button, once a script set it.
   bool hasTabIndex = false;
   double tabIndex = 0;

@@ -74,6 +74,32 @@ void ExtendRect(Rect& out, bool& any, const Rect& r, const Matrix& m) {
 
 bool ValidNumber(double d) { return std::isfinite(d); }
 
+// The mouse in a clip's own twips, worked out as the screen sees it: the pointer stands on
+// a whole screen pixel, and the clip's placement on the screen is whole pixels too (its
+// translation rounded to the nearest, ties to even), so a clip at a fractional position
+// reads the same _xmouse as one at the rounded position. A clip that cannot be inverted
+// (scaled to nothing) reads the screen pixel itself as twips.
+void LocalMouse(const Matrix& world, double pixelRatio, double& x, double& y) {
+  if (!(pixelRatio > 0) || !std::isfinite(pixelRatio)) pixelRatio = 1;
+  double s = pixelRatio / 20;
+  double px = std::nearbyint(x * s), py = std::nearbyint(y * s);
+  Matrix m = Matrix::Scale(s, s) * world;
+  m.tx = std::nearbyint(m.tx);
+  m.ty = std::nearbyint(m.ty);
+  double det = m.Det();
+  if (det == 0 || !std::isfinite(det)) {
+    x = px;
+    y = py;
+    return;
+  }
+  Matrix inv{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
+  inv.tx = std::nearbyint(-(inv.a * m.tx + inv.c * m.ty));
+  inv.ty = std::nearbyint(-(inv.b * m.tx + inv.d * m.ty));
+  inv.Apply(px, py);
+  x = std::nearbyint(px);
+  y = std::nearbyint(py);
+}
+
 }  // namespace
 
 int DisplayPropertyIndex(std::string_view name) {
@@ -284,7 +310,10 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kXScale: known(); return Value::Number(i.xscale);
     case DisplayProperty::kYScale: known(); return Value::Number(i.yscale);
     case DisplayProperty::kRotation: known(); return Value::Number(i.rotation);
-    case DisplayProperty::kCurrentFrame: return Value::Number(i.IsTimeline() ? std::max(i.frame, 0) + 1 : 1);
+    case DisplayProperty::kCurrentFrame:
+      // A clip made empty stands before its only frame until a goto enters it.
+      if (IsMadeEmpty(i)) return Value::Number(i.frame + 1);
+      return Value::Number(i.IsTimeline() ? std::max(i.frame, 0) + 1 : 1);
     case DisplayProperty::kTotalFrames:
     case DisplayProperty::kFramesLoaded: return Value::Number(i.IsTimeline() ? i.TotalFrames() : 1);
     case DisplayProperty::kAlpha: return Value::Number(i.place.cx.am * 100.0);
@@ -302,15 +331,19 @@ Value Runtime::GetDisplayProperty(Instance& i, int index) {
     case DisplayProperty::kUrl: return vm_->Str(UrlOf(&i));
     case DisplayProperty::kHighQuality: return Value::Number(quality ? 1 : 0);
     case DisplayProperty::kFocusRect:
-      // SWF 5 scripts see it as a number.
-      return vm_->Version() <= 5 ? Value::Number(focusRect ? 1 : 0) : Value::Bool(focusRect);
+      // SWF 5 scripts see the stage's setting as a number everywhere; later ones see a
+      // clip's, button's or field's own (null while it follows the stage's), and the
+      // stage's on a level.
+      if (vm_->Version() <= 5) return Value::Number(focusRect ? 1 : 0);
+      if (!i.parent) return Value::Bool(focusRect);
+      return i.ownFocusRect < 0 ? Value::Null() : Value::Bool(i.ownFocusRect != 0);
     case DisplayProperty::kSoundBufTime: return Value::Number(soundBufTime);
     case DisplayProperty::kQuality: return vm_->Str(qualityName);
     case DisplayProperty::kXMouse:
     case DisplayProperty::kYMouse: {
       double x = mouseX_, y = mouseY_;
-      WorldMatrix(i).Inverse().Apply(x, y);
-      return Value::Number(std::round(index == static_cast<int>(DisplayProperty::kXMouse) ? x : y) / 20);
+      LocalMouse(WorldMatrix(i), pixelRatio, x, y);
+      return Value::Number((index == static_cast<int>(DisplayProperty::kXMouse) ? x : y) / 20);
     }
     default: return Value();
   }
@@ -411,13 +444,21 @@ void Runtime::SetDisplayProperty(Instance& i, int index, const Value& v) {
     case DisplayProperty::kName: i.place.name = vm_->ToString(v); break;
     case DisplayProperty::kHighQuality: quality = vm_->ToNumber(v) != 0; break;
     case DisplayProperty::kQuality: qualityName = vm_->ToString(v); break;
-    case DisplayProperty::kFocusRect:
-      // Any number but 0 turns it on, an object off; undefined, null and what is not a
-      // number leave it.
-      if (v.IsObject()) focusRect = false;
+    case DisplayProperty::kFocusRect: {
+      // Any number but 0 turns it on, an object off; what is not a number leaves it, and
+      // on an object of its own, undefined and null give it back to the stage's setting.
+      const bool own = vm_->Version() > 5 && i.parent;
+      int8_t on = -1;
+      if (v.IsObject()) on = 0;
       else if (!v.IsUndefined() && !v.IsNull())
-        if (double n = number(); !std::isnan(n)) focusRect = n != 0;
+        if (double n = vm_->ToNumber(v); !std::isnan(n)) on = n != 0 ? 1 : 0;
+      if (own) {
+        if (on >= 0 || v.IsUndefined() || v.IsNull()) i.ownFocusRect = on;
+      } else if (on >= 0) {
+        focusRect = on != 0;
+      }
       break;
+    }
     case DisplayProperty::kSoundBufTime:
       if (ValidNumber(d = number())) soundBufTime = d;
       break;

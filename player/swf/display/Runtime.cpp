@@ -117,6 +117,7 @@ void Runtime::Start() {
 
 void Runtime::Tick() {
   ++tick_;
+  leftButtons_.clear();
   timeMs_ += frameMs;
   vm_->SetBudget(kFrameBudget);
   // Clips that stayed for their unload handlers during the last frame go now.

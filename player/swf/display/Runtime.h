@@ -90,6 +90,9 @@ class ClockedObject : public avm1::Object {
 
 // An empty clip's timeline: one empty frame.
 const Timeline& EmptyTimeline();
+// Whether `i` is a clip createEmptyMovieClip made, with nothing loaded into it since. Such
+// a clip has no frame of its own to run (_currentframe 0) and no bytes.
+bool IsMadeEmpty(const Instance& i);
 
 class Runtime : public avm1::Host {
  public:
@@ -120,6 +123,9 @@ class Runtime : public avm1::Host {
   std::shared_ptr<Clock> clock;
   // The screen System.capabilities reports, in pixels; 0: the stage's size.
   int screenWidth = 0, screenHeight = 0;
+  // Screen pixels per stage pixel in the view the mouse moves over (the host's scaling of
+  // the stage); _xmouse and _ymouse are worked out at that resolution.
+  double pixelRatio = 1;
 
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   void SetFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
@@ -425,6 +431,19 @@ class Runtime : public avm1::Host {
   int selectAnchor_ = 0;
   Instance* pressed_ = nullptr;
   bool mouseDown_ = false;
+  // Buttons under the mouse or pressed that left their timeline during this frame. One
+  // that the timeline places again (same character, same depth) before the frame is over
+  // takes the old one's place under the mouse, as a goto that replays the button leaves
+  // it hovered or pressed.
+  struct LeftButton {
+    uint64_t parentSerial;
+    int depth;
+    uint16_t charId;
+    bool hovered, pressed;
+    int state;
+  };
+  std::vector<LeftButton> leftButtons_;
+  void TakeOverLeftButton(Instance& button);
   double mouseX_ = 0, mouseY_ = 0;
   bool keysDown_[256] = {};
   bool keysToggled_[256] = {};

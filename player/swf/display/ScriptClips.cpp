@@ -21,6 +21,10 @@ const Timeline& EmptyTimeline() {
   return t;
 }
 
+bool IsMadeEmpty(const Instance& i) {
+  return !i.def && i.parent && i.timeline == &EmptyTimeline() && i.loadedBytes < 0;
+}
+
 namespace {
 
 // The depths scripts may use.
@@ -76,7 +80,8 @@ Instance* Runtime::CreateEmpty(Instance& parent, const std::string& name, int de
   inst->place.name = name;
   inst->scriptOwned = true;
   parent.children[depth] = inst;
-  InitInstance(*inst, true, nullptr, true);
+  // Its one frame is empty: it stays before it (frame 0) until a goto enters it.
+  InitInstance(*inst, false, nullptr, true);
   return inst;
 }
 

@@ -102,7 +102,10 @@ void Runtime::CallNow(const Value& fn, Instance& self) {
 // A new display object's start: its class (registered with Object.registerClass) is
 // constructed, its events fire and its first frame runs.
 void Runtime::InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* init, bool byScript) {
-  if (clip.CharacterKind() == CharKind::kButton) SetButtonState(clip, 0);
+  if (clip.CharacterKind() == CharKind::kButton) {
+    SetButtonState(clip, 0);
+    if (!byScript && !leftButtons_.empty()) TakeOverLeftButton(clip);
+  }
   if (!clip.IsTimeline()) return;
   execList_.push_back(&clip);
   // A registered class takes the clip over: its prototype, and its constructor runs.
@@ -221,6 +224,9 @@ void Runtime::RemoveAt(Instance& clip, int depth) {
   if (it == clip.children.end()) return;
   Instance* inst = it->second;
   clip.children.erase(it);
+  // A button under the mouse hands its state to one placed again there this frame.
+  if (inst->CharacterKind() == CharKind::kButton && (inst == hover_ || inst == pressed_))
+    leftButtons_.push_back({clip.serial, depth, inst->place.charId, inst == hover_, inst == pressed_, inst->buttonState});
   if (inst->unloading) {  // its handlers are queued already
     Detach(*inst);
     return;
@@ -281,6 +287,19 @@ bool Runtime::Unloading(const Instance* i) {
   for (const Instance* p = i; p; p = p->parent)
     if (p->unloading) return true;
   return false;
+}
+
+void Runtime::TakeOverLeftButton(Instance& button) {
+  if (!button.parent) return;
+  for (auto it = leftButtons_.begin(); it != leftButtons_.end(); ++it) {
+    if (it->parentSerial != button.parent->serial || it->depth != button.depth || it->charId != button.place.charId)
+      continue;
+    if (it->hovered && !hover_) hover_ = &button;
+    if (it->pressed && !pressed_) pressed_ = &button;
+    SetButtonState(button, it->state);
+    leftButtons_.erase(it);
+    return;
+  }
 }
 
 void Runtime::Rebuild(Instance& clip, int target) {

@@ -181,6 +181,9 @@ Outcome RunCase(const Options& o, const Case& c) {
   // The case's rendering quality, and the view it is drawn in when not the stage's size.
   player.SetQuality(swf::QualityFromName(options.At("with_renderer").At("quality").String()));
   const int viewW = static_cast<int>(viewport.At("width").Number(0)), viewH = static_cast<int>(viewport.At("height").Number(0));
+  // The case's mouse positions are pixels of that viewport.
+  run.viewWidth = viewW;
+  run.viewHeight = viewH;
   run.afterFrame = [&](int frame) {
     if (audio) audio->FrameRan();
     for (auto& s : shots) {

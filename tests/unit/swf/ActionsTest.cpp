@@ -294,6 +294,49 @@ TEST(SwfActions, ButtonsShowStatesAndRunClickActions) {
   }
 }
 
+// A button the timeline takes away and places again in the same frame (a goto back to the
+// frame that places it) keeps the mouse's state: hovered, pressed, dragged out and back.
+TEST(SwfActions, AButtonATimelineReplacesUnderTheMouseKeepsItsMouseState) {
+  MovieWriter w(8, 100, 100, 12);
+  uint16_t red = w.DefineShape(RectShape(0, 0, 1000, 1000, kRed));
+  auto say = [](const char* s) { return ActionWriter().TraceString(s).Finish(); };
+  uint16_t b = w.DefineButton2({{0x0f, red, 1, {}, {}}},
+                               {{0x0100, say("rollOver")}, {0x0200, say("rollOut")}, {0x0400, say("press")},
+                                {0x0800, say("release")}, {0x1000, say("dragOut")}, {0x2000, say("dragOver")}});
+  w.Place(1, b);
+  w.ShowFrame();
+  w.Remove(1);
+  w.DoAction(ActionWriter().GotoFrame(0).Play());
+  w.ShowFrame();
+  const std::vector<uint8_t> swf = w.Finish();
+
+  enum Kind { kMove, kDown, kUp };
+  struct Step {
+    Kind kind;
+    int x, y;
+    const char* want;                  // what the button says, "" nothing
+  };
+  const Step steps[] = {
+      {kMove, 25, 25, "rollOver"}, {kDown, 25, 25, "press"}, {kMove, 75, 75, "dragOut"},
+      {kMove, 25, 25, "dragOver"}, {kUp, 25, 25, "release"}, {kMove, 75, 75, "rollOut"},
+  };
+  std::vector<std::string> out;
+  Player p;
+  p.SetTraceSink([&](const std::string& s) { out.push_back(s); });
+  LoadInto(p, swf);
+  p.SetViewSize(100, 100);
+  for (const Step& st : steps) {
+    // Two frames pass between steps: the button is taken away and placed anew.
+    p.Tick();
+    p.Tick();
+    out.clear();
+    if (st.kind == kMove) p.MouseMove(st.x, st.y);
+    if (st.kind == kDown) p.MouseDown(st.x, st.y);
+    if (st.kind == kUp) p.MouseUp(st.x, st.y);
+    EXPECT_EQ(out, std::vector<std::string>{st.want}) << st.want;
+  }
+}
+
 // A button is hit where its hit shape is drawn: inside a ring's band but not in its
 // hole, on an outline-only square's stroke but not in its empty middle.
 TEST(SwfActions, ButtonsAreHitWhereTheirHitShapeIsDrawn) {

@@ -175,6 +175,8 @@ Value GetPixelBounds(Vm& vm, Value self, Args) {
   Runtime* rt = Runtime::Of(vm);
   if (!i || !rt) return Value();
   const Rect b = rt->Bounds(*i, rt->WorldMatrix(*i));
+  // Nothing drawn covers no pixel.
+  if (b.xmin == Runtime::kFarBounds && b.xmax == Runtime::kFarBounds) return NewRectangle(vm, 0, 0, 0, 0);
   return NewRectangle(vm, b.xmin / 20.0, b.ymin / 20.0, b.Width() / 20.0, b.Height() / 20.0);
 }
 
