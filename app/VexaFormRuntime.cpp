@@ -30,6 +30,8 @@ void TvexaForm::AppMessage(MSG& Msg, bool& Handled) {
   FStartTime = r.FStartTime;
   FLastCursorPos = {r.FLastCursorPos.x, r.FLastCursorPos.y};
   Handled = r.Handled;
+  // Keys the policy lets through also reach the movie, whichever window has the focus.
+  if (KeyReachesMovie(in, r)) Flash1->KeyMessage(Msg.message, Msg.wParam);
   // The ordinary close, so that the password check has the last word.
   if (r.CloseRequested) Close();
 }

@@ -201,6 +201,38 @@ void TShockwaveFlash::Resize() {
   }
 }
 
+void TShockwaveFlash::KeyMessage(UINT msg, WPARAM wp) {
+  const int key = static_cast<int>(wp);
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      FPlayer->KeyDownWithEditing(key, GetKeyState(VK_CONTROL) < 0);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      FPlayer->KeyUp(key);
+      break;
+    case WM_CHAR: {
+      const auto unit = static_cast<wchar_t>(wp);
+      if (IS_HIGH_SURROGATE(unit)) {
+        FHighSurrogate = unit;
+        break;
+      }
+      std::uint32_t codepoint = unit;
+      if (IS_LOW_SURROGATE(unit)) {
+        if (!FHighSurrogate) break;
+        codepoint = 0x10000 + ((static_cast<std::uint32_t>(FHighSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+      }
+      FHighSurrogate = 0;
+      // Control characters (Enter, Backspace, Ctrl+letter) came as editing keys already.
+      if (codepoint >= 32 && codepoint != 127) FPlayer->TextInput(codepoint);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
   switch (msg) {

@@ -55,6 +55,9 @@ class TShockwaveFlash : public ui::TControl {
   // the movie plays on silently. Off stops the sound at once.
   void SetSound(bool on);
   bool SoundPlaying() const { return FAudio.Running(); }
+  // A keyboard message the host lets through to the movie (key down and up, typed
+  // characters), whichever window it was posted to.
+  void KeyMessage(UINT msg, WPARAM wp);
 
   // The engine, for tests and diagnostics.
   swf::Player& Engine() { return *FPlayer; }
@@ -95,6 +98,7 @@ class TShockwaveFlash : public ui::TControl {
   // stream sound's progress, run, so a slow frame does not slow the movie down.
   LONGLONG FLastTick = 0;
   double FDueMs = 0;
+  wchar_t FHighSurrogate = 0;  // the first half of a character typed in two messages
 };
 
 }  // namespace lumadex::player

@@ -54,6 +54,18 @@ TAppMessageResult DecideMessage(const TAppMessageInput& in) {
 
 bool KeyPressCloses(saver::scrmode mode, bool allowClick) { return mode == saver::scrmode::mRun && !allowClick; }
 
+bool KeyReachesMovie(const TAppMessageInput& in, const TAppMessageResult& r) {
+  if (in.Mode != saver::scrmode::mRun || r.Handled || r.CloseRequested) return false;
+  switch (in.Msg) {
+    case kWmKeyDown:
+    case kWmKeyUp:
+    case kWmSysKeyDown:
+    case kWmSysKeyUp: return true;
+    case kWmChar: return !KeyPressCloses(in.Mode, in.AllowClick);
+    default: return false;
+  }
+}
+
 void ApplyAllowClick(bool allowClick, bool& allowMouse) {
   if (allowClick) allowMouse = true;
 }

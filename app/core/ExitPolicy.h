@@ -17,6 +17,9 @@ namespace lumadex::app {
 // Message numbers the policy looks at (named apart from the platform's macros).
 constexpr std::uint32_t kWmKeyDown = 0x0100;
 constexpr std::uint32_t kWmKeyUp = 0x0101;
+constexpr std::uint32_t kWmChar = 0x0102;
+constexpr std::uint32_t kWmSysKeyDown = 0x0104;
+constexpr std::uint32_t kWmSysKeyUp = 0x0105;
 constexpr std::uint32_t kWmMouseMove = 0x0200;
 constexpr std::uint32_t kWmLButtonDown = 0x0201;
 constexpr std::uint32_t kWmRButtonDown = 0x0204;
@@ -61,6 +64,11 @@ TAppMessageResult DecideMessage(const TAppMessageInput& in);
 // Key-press handler: true when the form's close is to be requested. Only the click
 // setting counts, and there is no grace period.
 bool KeyPressCloses(saver::scrmode mode, bool allowClick);
+
+// Whether a keyboard message goes on to the movie as well: in run mode, a key down or up,
+// or a typed character, that neither the hook's decision r nor the key-press handler
+// turns into a close (the preview and the settings window give the movie no keys).
+bool KeyReachesMovie(const TAppMessageInput& in, const TAppMessageResult& r);
 
 // "allowclick" implies "allowmouse": a checked allowClick checks allowMouse; nothing
 // else changes.

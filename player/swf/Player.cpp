@@ -251,6 +251,33 @@ void Player::TextControl(const std::string& command) { if (rt_) rt_->TextControl
 void Player::ImePreedit(const std::string& utf8, int cursor) { if (rt_) rt_->ImePreedit(utf8, cursor); }
 void Player::SetClipboardText(const std::string& utf8) { clipboard_ = utf8; }
 
+void Player::KeyDownWithEditing(int keyCode, bool ctrl) {
+  KeyDown(keyCode);
+  if (const char* command = EditCommandForKey(keyCode, ctrl)) TextControl(command);
+}
+
+const char* EditCommandForKey(int keyCode, bool ctrl) {
+  if (ctrl) {
+    switch (keyCode) {
+      case 'A': return "SelectAll";
+      case 'C': return "Copy";
+      case 'X': return "Cut";
+      case 'V': return "Paste";
+      default: break;
+    }
+  }
+  switch (keyCode) {
+    case 8: return "Backspace";
+    case 46: return "Delete";
+    case 13: return "Enter";
+    case 37: return "MoveLeft";
+    case 39: return "MoveRight";
+    case 36: return "MoveLineStart";
+    case 35: return "MoveLineEnd";
+    default: return nullptr;
+  }
+}
+
 std::vector<DisplayItem> Player::DisplayList(const std::string& path) const {
   std::vector<DisplayItem> out;
   if (!rt_) return out;

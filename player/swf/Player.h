@@ -136,6 +136,11 @@ class Player {
   // and the field keeps what was composed when it loses the focus.
   void ImePreedit(const std::string& utf8, int cursor);
   void SetClipboardText(const std::string& utf8);
+  // A key pressed as a host reads it, for a host whose keyboard gives no editing commands
+  // of its own: KeyDown, then the editing command the key gives the focused field
+  // (Backspace, Delete, Enter, the caret keys, and with Ctrl: select all, copy, cut,
+  // paste). Typed characters still come through TextInput.
+  void KeyDownWithEditing(int keyCode, bool ctrl);
 
   // ---- sound. The movie's sounds (frame and button event sounds, the stream sounds of
   // timelines) mixed to 44.1 kHz stereo 16-bit. Off: nothing is decoded or started, and
@@ -216,5 +221,9 @@ class Player {
   int viewW_ = 0, viewH_ = 0;
   int screenW_ = 0, screenH_ = 0;
 };
+
+// The editing command (a TextControl name) that a key gives a focused text field, as
+// Windows keys edit text: nullptr for a key that edits nothing.
+const char* EditCommandForKey(int keyCode, bool ctrl);
 
 }  // namespace lumadex::swf

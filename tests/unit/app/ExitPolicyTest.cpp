@@ -189,3 +189,31 @@ TEST(ApplyAllowClick, CheckingClickAlsoChecksMouse) {
     EXPECT_EQ(cb8, c.cb8After);
   }
 }
+
+TEST(KeyReachesMovie, OnlyKeysThatLeaveTheSaverRunningInRunMode) {
+  struct Case {
+    std::uint32_t msg;
+    bool allowClick, allowKey;
+    scrmode mode;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {kWmKeyDown, false, true, mRun, true},      // keys allowed
+      {kWmKeyUp, false, true, mRun, true},
+      {kWmSysKeyDown, false, true, mRun, true},
+      {kWmKeyDown, false, false, mRun, false},    // the key closes the saver instead
+      {kWmChar, true, true, mRun, true},          // characters allowed by the click setting
+      {kWmChar, false, true, mRun, false},        // the key-press handler closes
+      {kWmKeyDown, true, true, mPreview, false},  // the preview and settings get no keys
+      {kWmChar, true, true, mConfig, false},
+      {kWmLButtonDown, true, true, mRun, false},  // not a key
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "message " << c.msg << " mode " << int(c.mode));
+    auto in = After(c.msg);
+    in.Mode = c.mode;
+    in.AllowClick = c.allowClick;
+    in.AllowKey = c.allowKey;
+    EXPECT_EQ(KeyReachesMovie(in, DecideMessage(in)), c.reaches);
+  }
+}

@@ -376,6 +376,38 @@ TEST(SwfActions, ButtonsAreHitWhereTheirHitShapeIsDrawn) {
   }
 }
 
+TEST(SwfActions, KeysAsAHostReadsThemEditTheFocusedField) {
+  // An input field bound to "typed", focused by the first frame's script.
+  MovieWriter w(8, 200, 50, 12);
+  EditTextSpec e;
+  e.bounds = {0, 4000, 0, 1000};
+  e.variable = "typed";
+  e.readOnly = false;
+  PlaceSpec p;
+  p.depth = 1;
+  p.charId = w.DefineEditText(e);
+  p.name = "field";
+  w.Place(p);
+  ActionWriter focus;
+  focus.PushString("field").PushInt(1).PushString("Selection").Op(0x1C).PushString("setFocus").Op(0x52).Op(0x17);
+  w.DoAction(focus.Stop());
+  w.ShowFrame();
+  auto swf = w.Finish();
+  Player pl;
+  LoadInto(pl, swf);
+  for (uint32_t c : {U'a', U'b', U'c', U'\u5c4f'}) pl.TextInput(c);
+  ASSERT_EQ(pl.GetVariable("typed"), "abc\u5c4f");
+  pl.KeyDownWithEditing(8, false);   // Backspace
+  pl.KeyDownWithEditing(37, false);  // Left
+  pl.KeyDownWithEditing(46, false);  // Delete takes the "c"
+  EXPECT_EQ(pl.GetVariable("typed"), "ab");
+  pl.KeyDownWithEditing('A', true);  // Ctrl+A, then typing replaces everything
+  pl.TextInput(U'x');
+  EXPECT_EQ(pl.GetVariable("typed"), "x");
+  pl.KeyDownWithEditing('A', false);  // a plain A is only a key: its character comes typed
+  EXPECT_EQ(pl.GetVariable("typed"), "x");
+}
+
 }  // namespace
 }  // namespace lumadex::swf::test
 

@@ -2,7 +2,8 @@
 // script move right under their onEnterFrame handlers while the clip they were copied
 // from stands still, so two screenshots differ where the copies are and only there.
 // With clicks allowed in the settings, a click on the movie's button runs its release
-// action, which shows the movie's second frame.
+// action, which shows the movie's second frame. With keys allowed, typed characters
+// reach the movie's focused input field and key presses its Key listeners.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +25,10 @@ constexpr int kCopies = 3;
 // Copy n (1..3) runs along the rows 10 + 20 n .. 20 + 20 n of the stage.
 constexpr int CopyTop(int n) { return 10 + 20 * n; }
 
-enum Op : uint8_t { kPop = 0x17, kGetVariable = 0x1C, kAdd2 = 0x47, kGetMember = 0x4E, kSetMember = 0x4F, kCallMethod = 0x52 };
+enum Op : uint8_t {
+  kNot = 0x12, kPop = 0x17, kGetVariable = 0x1C, kSetVariable = 0x1D, kInitObject = 0x43, kAdd2 = 0x47,
+  kEquals2 = 0x49, kGetMember = 0x4E, kSetMember = 0x4F, kCallMethod = 0x52
+};
 
 ActionWriter& Get(ActionWriter& a, const std::string& name) { return a.PushString(name).Op(kGetVariable); }
 
@@ -74,6 +78,59 @@ std::vector<uint8_t> ScriptedMovie() {
   w.DoAction(script);
   w.ShowFrame();
   w.Place(3, green);
+  w.ShowFrame();
+  return w.Finish();
+}
+
+// On white, an input field focused by the first frame's script: typing into it shows
+// frame 2 (a green bar, by the field's onChanged), and a Key listener shows frame 3 (a
+// blue bar as well) when the right arrow goes down.
+std::vector<uint8_t> KeysMovie() {
+  MovieWriter w(8, kStageW, kStageH, 12);
+  w.SetBackground({255, 255, 255, 255});
+  auto box = [&](swf::Rgba c, int x, int y, int width, int height) {
+    ShapeBuilder s;
+    s.SetFill1(s.AddFill(SolidFill(c))).Rect(x * 20, y * 20, width * 20, height * 20);
+    return w.DefineShape(s);
+  };
+  const uint16_t green = box({0, 200, 0, 255}, 20, 88, 100, 10);
+  const uint16_t blue = box({0, 0, 255, 255}, 130, 88, 60, 10);
+  auto gotoAndStop = [](ActionWriter& a, int frame) {
+    a.PushInt(frame).PushInt(1);
+    Get(a, "_root").PushString("gotoAndStop").Op(kCallMethod).Op(kPop);
+  };
+  EditTextSpec e;
+  e.bounds = {200, 3000, 200, 700};
+  e.readOnly = false;
+  e.border = true;
+  PlaceSpec p;
+  p.depth = 1;
+  p.charId = w.DefineEditText(e);
+  p.name = "field";
+  w.Place(p);
+
+  ActionWriter script;
+  script.PushString("field").PushInt(1);
+  Get(script, "Selection").PushString("setFocus").Op(kCallMethod).Op(kPop);
+  ActionWriter changed;
+  gotoAndStop(changed, 2);
+  Get(script, "field").PushString("onChanged").DefineFunction("", {}, changed).Op(kSetMember);
+  ActionWriter keyDown;  // if (Key.getCode() == 39) _root.gotoAndStop(3)
+  const int skip = keyDown.Label();
+  keyDown.PushInt(0);
+  Get(keyDown, "Key").PushString("getCode").Op(kCallMethod).PushInt(39).Op(kEquals2).Op(kNot).If(skip);
+  gotoAndStop(keyDown, 3);
+  keyDown.Bind(skip);
+  script.PushString("listener").PushInt(0).Op(kInitObject).Op(kSetVariable);
+  Get(script, "listener").PushString("onKeyDown").DefineFunction("", {}, keyDown).Op(kSetMember);
+  Get(script, "listener").PushInt(1);
+  Get(script, "Key").PushString("addListener").Op(kCallMethod).Op(kPop);
+  script.Stop();
+  w.DoAction(script);
+  w.ShowFrame();
+  w.Place(2, green);
+  w.ShowFrame();
+  w.Place(3, blue);
   w.ShowFrame();
   return w.Finish();
 }
@@ -138,6 +195,41 @@ TEST(ScriptedSaver, DuplicatedClipsMoveAndAllowedClicksReachTheButton) {
   EXPECT_EQ(shown & 0xffffff, RGB(0, 200, 0)) << "the button's release did not show frame 2";
 
   KeyPress(VK_SPACE);
+  EXPECT_TRUE(p.WaitExit(10000));
+  std::filesystem::remove(settings);
+  DeleteFileW(saver.c_str());
+  DeleteFileW(movie.c_str());
+}
+
+TEST(ScriptedSaver, AllowedKeysReachTheMoviesFieldAndKeyListeners) {
+  const std::wstring movie = TempDir() + L"keys.swf", saver = TempDir() + L"keys.scr";
+  ASSERT_TRUE(MakeSaver(KeysMovie(), movie, saver));
+  // Keys and characters allowed (characters by the click setting), no auto-skip.
+  const std::filesystem::path settings(WindowsDir() + L"\\kovanu_vexa_keys.ini");
+  std::ofstream(settings, std::ios::binary) << "[config]\r\nskip=0\r\nallowclick=1\r\nallowkey=1\r\n";
+
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const double scale = std::min(double(sw) / kStageW, double(sh) / kStageH);
+  const double ox = (sw - kStageW * scale) / 2, oy = (sh - kStageH * scale) / 2;
+  auto pixel = [&](double x, double y) { return ScreenPixel(int(ox + x * scale), int(oy + y * scale)) & 0xffffff; };
+  MoveMouseTo(0, 0);
+
+  Process p(saver, L"/s");
+  ASSERT_TRUE(p.Started());
+  ASSERT_NE(WaitForSaverForm(p.Id()), nullptr);
+  Pump(2500);  // past the grace period
+  EXPECT_NE(pixel(70, 93), RGB(0, 200, 0));
+  KeyPress('A');
+  Pump(800);
+  ASSERT_FALSE(p.WaitExit(0)) << "a typed character ended the saver although keys are allowed";
+  EXPECT_EQ(pixel(70, 93), RGB(0, 200, 0)) << "typing did not change the movie's field";
+  EXPECT_NE(pixel(160, 93), RGB(0, 0, 255));
+  KeyPress(VK_RIGHT);
+  Pump(800);
+  EXPECT_EQ(pixel(160, 93), RGB(0, 0, 255)) << "the Key listener did not hear the right arrow";
+
+  // Keys do not end this saver; it ends as a user would end it here, by closing.
+  PostMessageW(WaitForSaverForm(p.Id()), WM_CLOSE, 0, 0);
   EXPECT_TRUE(p.WaitExit(10000));
   std::filesystem::remove(settings);
   DeleteFileW(saver.c_str());
