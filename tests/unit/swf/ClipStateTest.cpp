@@ -120,25 +120,6 @@ TEST(SwfClipState, AClipMadeEmptyHasNoFrameBytesOrPixelsYet) {
   EXPECT_EQ(pixelBounds(clip), "10 20 30 10");
 }
 
-TEST(SwfClipState, ADepthWrapsAsA32BitInteger) {
-  struct Case {
-    double depth;
-    const char* want;                  // the new clip's getDepth(), "undefined": none made
-  };
-  const Case cases[] = {
-      {4294967296.0 + 5, "5"},
-      {-4294967296.0 + 3, "3"},
-      {7.9, "7"},
-      {2147483648.0, "undefined"},     // -2^31: below the lowest depth
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.depth);
-    ScriptHost h;
-    Value clip = h.Call(Value::Obj(h.rt().RootInstance()), "createEmptyMovieClip", {h.Str("c"), N(c.depth)});
-    EXPECT_EQ(clip.IsObject() ? h.Text(h.Call(clip, "getDepth")) : "undefined", c.want);
-  }
-}
-
 TEST(SwfClipState, AClipsOwnFocusRectangleOverridesTheStagesFromSwf6On) {
   struct Case {
     int version;

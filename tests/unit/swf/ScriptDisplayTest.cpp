@@ -214,7 +214,8 @@ TEST(SwfScriptDisplay, DepthsScriptsGiveWrapAsThirtyTwoBitIntegers) {
     double given;
     double depth;  // NaN: no clip (the wrapped depth is outside the scripts' range)
   };
-  const Case cases[] = {{4294967297.0, 1}, {4294967301.9, 5}, {-4294967294.0, 2}, {2147483648.0, NAN}};
+  const Case cases[] = {{4294967297.0, 1},  {4294967301.9, 5},  {-4294967294.0, 2}, {2147483648.0, NAN},
+                        {4294967296.0 + 5, 5}, {-4294967296.0 + 3, 3}, {7.9, 7}};
   ScriptHost h;
   const Value root = Value::Obj(h.rt().RootInstance());
   int k = 0;

@@ -22,14 +22,9 @@ namespace {
 std::vector<uint8_t> EffectsMovie() {
   MovieWriter w(8, 200, 100, 12);
   w.SetBackground({255, 255, 255, 255});
-  auto box = [&](swf::Rgba c, int x, int y, int width, int height) {
-    ShapeBuilder s;
-    s.SetFill1(s.AddFill(SolidFill(c))).Rect(x * 20, y * 20, width * 20, height * 20);
-    return w.DefineShape(s);
-  };
-  const uint16_t red = box({255, 0, 0, 255}, 30, 30, 40, 40);
-  const uint16_t yellow = box({255, 255, 0, 255}, 110, 30, 50, 40);
-  const uint16_t cyan = box({0, 200, 255, 255}, 130, 30, 50, 40);
+  const uint16_t red = DefineBox(w, {255, 0, 0, 255}, 30, 30, 40, 40);
+  const uint16_t yellow = DefineBox(w, {255, 255, 0, 255}, 110, 30, 50, 40);
+  const uint16_t cyan = DefineBox(w, {0, 200, 255, 255}, 130, 30, 50, 40);
   PlaceSpec glow;
   glow.depth = 1;
   glow.charId = red;
@@ -105,9 +100,11 @@ TEST(EffectsSaver, GlowAndMultiplyShowFullScreenAsRendered) {
 
   // And the effects are there: blue glow just left of the red square, green where the
   // cyan box multiplies the yellow one, cyan where it covers only white.
-  const double scale = std::min(sw / 200.0, sh / 100.0);
-  const double ox = (sw - 200 * scale) / 2, oy = (sh - 100 * scale) / 2;
-  auto stage = [&](double x, double y) { return at(int(ox + x * scale), int(oy + y * scale)); };
+  const StageOnScreen onScreen(200, 100);
+  auto stage = [&](double x, double y) {
+    const POINT p = onScreen.At(x, y);
+    return at(p.x, p.y);
+  };
   const auto glow = stage(27, 50);
   EXPECT_GT(glow[2], 200);
   EXPECT_LT(glow[0], 200) << "the glow tints the white blue";

@@ -39,18 +39,13 @@ ActionWriter& Get(ActionWriter& a, const std::string& name) { return a.PushStrin
 std::vector<uint8_t> ScriptedMovie() {
   MovieWriter w(8, kStageW, kStageH, 12);
   w.SetBackground({255, 255, 255, 255});
-  auto box = [&](swf::Rgba c, int x, int y, int width, int height) {
-    ShapeBuilder s;
-    s.SetFill1(s.AddFill(SolidFill(c))).Rect(x * 20, y * 20, width * 20, height * 20);
-    return w.DefineShape(s);
-  };
-  const uint16_t red = box({255, 0, 0, 255}, 0, 0, 10, 10);
+  const uint16_t red = DefineBox(w, {255, 0, 0, 255}, 0, 0, 10, 10);
   const uint16_t dot = w.BeginSprite();
   w.Place(1, red);
   w.ShowFrame();
   w.EndSprite();
-  const uint16_t blue = box({0, 0, 255, 255}, 150, 60, 40, 30);
-  const uint16_t green = box({0, 200, 0, 255}, 20, 88, 100, 10);
+  const uint16_t blue = DefineBox(w, {0, 0, 255, 255}, 150, 60, 40, 30);
+  const uint16_t green = DefineBox(w, {0, 200, 0, 255}, 20, 88, 100, 10);
 
   ActionWriter move;  // this._x = this._x + 2
   Get(move, "this").PushString("_x");
@@ -88,13 +83,8 @@ std::vector<uint8_t> ScriptedMovie() {
 std::vector<uint8_t> KeysMovie() {
   MovieWriter w(8, kStageW, kStageH, 12);
   w.SetBackground({255, 255, 255, 255});
-  auto box = [&](swf::Rgba c, int x, int y, int width, int height) {
-    ShapeBuilder s;
-    s.SetFill1(s.AddFill(SolidFill(c))).Rect(x * 20, y * 20, width * 20, height * 20);
-    return w.DefineShape(s);
-  };
-  const uint16_t green = box({0, 200, 0, 255}, 20, 88, 100, 10);
-  const uint16_t blue = box({0, 0, 255, 255}, 130, 88, 60, 10);
+  const uint16_t green = DefineBox(w, {0, 200, 0, 255}, 20, 88, 100, 10);
+  const uint16_t blue = DefineBox(w, {0, 0, 255, 255}, 130, 88, 60, 10);
   auto gotoAndStop = [](ActionWriter& a, int frame) {
     a.PushInt(frame).PushInt(1);
     Get(a, "_root").PushString("gotoAndStop").Op(kCallMethod).Op(kPop);
@@ -135,19 +125,31 @@ std::vector<uint8_t> KeysMovie() {
   return w.Finish();
 }
 
+// The settings file of the saver named `name`.scr, written for the test and removed after.
+class SaverSettings {
+ public:
+  SaverSettings(const std::wstring& name, const std::string& config)
+      : path_(WindowsDir() + L"\\kovanu_vexa_" + name + L".ini") {
+    std::ofstream(path_, std::ios::binary) << "[config]\r\n" << config;
+  }
+  ~SaverSettings() { std::filesystem::remove(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace
 
 TEST(ScriptedSaver, DuplicatedClipsMoveAndAllowedClicksReachTheButton) {
   const std::wstring movie = TempDir() + L"scripted.swf", saver = TempDir() + L"scripted.scr";
   ASSERT_TRUE(MakeSaver(ScriptedMovie(), movie, saver));
   // The saver's own settings: clicks allowed, no auto-skip (the movie stops on purpose).
-  const std::filesystem::path settings(WindowsDir() + L"\\kovanu_vexa_scripted.ini");
-  std::ofstream(settings, std::ios::binary) << "[config]\r\nskip=0\r\nallowclick=1\r\n";
+  const SaverSettings settings(L"scripted", "skip=0\r\nallowclick=1\r\n");
 
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  const double scale = std::min(double(sw) / kStageW, double(sh) / kStageH);
-  const double ox = (sw - kStageW * scale) / 2, oy = (sh - kStageH * scale) / 2;
-  auto toScreen = [&](double x, double y) { return POINT{LONG(ox + x * scale), LONG(oy + y * scale)}; };
+  const StageOnScreen stage(kStageW, kStageH);
+  const double scale = stage.scale, oy = stage.oy;
+  auto toScreen = [&](double x, double y) { return stage.At(x, y); };
   MoveMouseTo(0, 0);
 
   Process p(saver, L"/s");
@@ -196,7 +198,6 @@ TEST(ScriptedSaver, DuplicatedClipsMoveAndAllowedClicksReachTheButton) {
 
   KeyPress(VK_SPACE);
   EXPECT_TRUE(p.WaitExit(10000));
-  std::filesystem::remove(settings);
   DeleteFileW(saver.c_str());
   DeleteFileW(movie.c_str());
 }
@@ -205,13 +206,13 @@ TEST(ScriptedSaver, AllowedKeysReachTheMoviesFieldAndKeyListeners) {
   const std::wstring movie = TempDir() + L"keys.swf", saver = TempDir() + L"keys.scr";
   ASSERT_TRUE(MakeSaver(KeysMovie(), movie, saver));
   // Keys and characters allowed (characters by the click setting), no auto-skip.
-  const std::filesystem::path settings(WindowsDir() + L"\\kovanu_vexa_keys.ini");
-  std::ofstream(settings, std::ios::binary) << "[config]\r\nskip=0\r\nallowclick=1\r\nallowkey=1\r\n";
+  const SaverSettings settings(L"keys", "skip=0\r\nallowclick=1\r\nallowkey=1\r\n");
 
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  const double scale = std::min(double(sw) / kStageW, double(sh) / kStageH);
-  const double ox = (sw - kStageW * scale) / 2, oy = (sh - kStageH * scale) / 2;
-  auto pixel = [&](double x, double y) { return ScreenPixel(int(ox + x * scale), int(oy + y * scale)) & 0xffffff; };
+  const StageOnScreen stage(kStageW, kStageH);
+  auto pixel = [&](double x, double y) {
+    const POINT at = stage.At(x, y);
+    return ScreenPixel(at.x, at.y) & 0xffffff;
+  };
   MoveMouseTo(0, 0);
 
   Process p(saver, L"/s");
@@ -231,7 +232,6 @@ TEST(ScriptedSaver, AllowedKeysReachTheMoviesFieldAndKeyListeners) {
   // Keys do not end this saver; it ends as a user would end it here, by closing.
   PostMessageW(WaitForSaverForm(p.Id()), WM_CLOSE, 0, 0);
   EXPECT_TRUE(p.WaitExit(10000));
-  std::filesystem::remove(settings);
   DeleteFileW(saver.c_str());
   DeleteFileW(movie.c_str());
 }
