@@ -88,10 +88,12 @@ async function main() {
 
     // A preview frame of the engine's that is more than the background.
     await waitFor(page, async () => {
-      const img = document.querySelector('#movie-frame');
-      if (!img.dataset.shown || Number(img.dataset.shown) < 3 || !img.complete || !img.naturalWidth) return false;
+      // The state first: the picture moves on to the next frame meanwhile, so it is read
+      // only once nothing is awaited any more.
       const facts = await fetch('/api/state').then((r) => r.json());
       const bg = facts.movie.background;
+      const img = document.querySelector('#movie-frame');
+      if (!img.dataset.shown || Number(img.dataset.shown) < 3 || !img.complete || !img.naturalWidth) return false;
       const canvas = document.createElement('canvas');
       canvas.width = img.naturalWidth;
       canvas.height = img.naturalHeight;
