@@ -14,9 +14,8 @@ namespace lumadex::swf {
 namespace {
 
 constexpr int kBlock = 16;        // pixels per bit of the row masks
-// Columns past the last pixel that edges may write: the cells of a piece are written four
-// at a time from its first column, and one more takes what is left.
-constexpr int kGuard = 5;
+// Columns past the last pixel that edges may write: a piece ends one column past its last.
+constexpr int kGuard = 2;
 uint8_t Alpha(float s) {
   const float v = std::fabs(s);
   return v >= 1.0f ? 255 : static_cast<uint8_t>(v * 255.0f + 0.5f);
@@ -182,57 +181,6 @@ void Raster::FillBand() {
 
 namespace {
 
-// The part of an edge inside one row, from x = xa to x = xb, `d` rows high (signed by
-// direction). The running sum at pixel i must come out as d times the share of the
-// pixel right of the edge, averaged over the piece; the row `a` holds its differences.
-// The x lie in [0, width] (a rounding hair aside).
-//
-// With lo, hi the piece's ends, that share is (G(i + 1 - lo) - G(i + 1 - hi)) / (hi - lo),
-// G(s) the area of the unit ramp clamp(s, 0, 1) up to s; a piece too steep for the
-// division takes the share right of its middle, clamp(i + 1 - mid, 0, 1).
-#if defined(__SSE2__)
-inline __m128 RampArea(__m128 s) {
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  const __m128 c = _mm_min_ps(_mm_max_ps(s, zero), one);
-  return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(c, c), _mm_set1_ps(0.5f)), _mm_max_ps(_mm_sub_ps(s, one), zero));
-}
-
-// Four columns at a time from the piece's first one, without branching on how many it
-// crosses (it is usually one or two).
-inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
-  const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
-  const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo));
-  const float f0 = lo - static_cast<float>(i0), f1 = hi - static_cast<float>(i0);
-  const float span = f1 - f0;
-  const bool steep = span < 1e-4f;
-  const __m128 vd = _mm_set1_ps(d);
-  const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(steep ? -1 : 0));
-  const __m128 inv = _mm_set1_ps(steep ? 0.0f : d / span);
-  const __m128 vf0 = _mm_set1_ps(f0), vf1 = _mm_set1_ps(f1), mid = _mm_set1_ps(0.5f * (f0 + f1));
-  __m128 k = _mm_set_ps(4, 3, 2, 1);
-  __m128 prev = _mm_setzero_ps();  // the share of the column before, in every lane
-  float* p = a + i0;
-  unsigned c = i0;
-  for (;;) {
-    const __m128 g = _mm_mul_ps(_mm_sub_ps(RampArea(_mm_sub_ps(k, vf0)), RampArea(_mm_sub_ps(k, vf1))), inv);
-    const __m128 m = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(k, mid), _mm_setzero_ps()), _mm_set1_ps(1.0f)), vd);
-    const __m128 cov = _mm_or_ps(_mm_and_ps(mask, m), _mm_andnot_ps(mask, g));
-    // Differences: cov - (prev, cov0, cov1, cov2).
-    const __m128 before = _mm_castsi128_ps(_mm_or_si128(_mm_slli_si128(_mm_castps_si128(cov), 4),
-                                                        _mm_srli_si128(_mm_castps_si128(prev), 12)));
-    _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_sub_ps(cov, before)));
-    prev = cov;
-    w[(c / kBlock) >> 6] |= uint64_t{1} << ((c / kBlock) & 63);
-    w[((c + 4) / kBlock) >> 6] |= uint64_t{1} << (((c + 4) / kBlock) & 63);
-    // The piece reaches past these four columns only when it ends beyond them.
-    if (_mm_cvtss_f32(k) + 3 >= f1) break;
-    k = _mm_add_ps(k, _mm_set1_ps(4.0f));
-    p += 4;
-    c += 4;
-  }
-  p[4] += d - _mm_cvtss_f32(_mm_shuffle_ps(prev, prev, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-#else
 // Marks the blocks of columns c0..c1 as holding something.
 inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
   const unsigned b0 = c0 / kBlock, b1 = c1 / kBlock;
@@ -240,6 +188,16 @@ inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
   for (unsigned b = b0 + 1; b <= b1; ++b) w[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
+// The part of an edge inside one row, from x = xa to x = xb, `d` rows high (signed by
+// direction). The running sum at pixel i must come out as d times the share of the
+// pixel right of the edge, averaged over the piece; the row `a` holds its differences.
+// The x lie in [0, width] (a rounding hair aside).
+//
+// A piece within one column (or too steep to tell), as most pieces of small shapes and
+// thin strokes are, gives its column the share right of its middle and the next column
+// the rest. Otherwise the covered share grows quadratically in the first column,
+// linearly in the middle ones, and reaches d in the last. Scalar code on purpose: pieces
+// mostly cross one or two columns, where four-wide vectors cost more than they save.
 inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
   const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo)), i1 = static_cast<unsigned>(static_cast<int>(hi));
@@ -252,8 +210,6 @@ inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
     MarkBlocks(w, c, c + 1);
     return;
   }
-  // The covered share grows quadratically in the first column, linearly in the middle
-  // ones, and reaches d in the last.
   const float inv = d / (hi - lo);
   const float t = static_cast<float>(i0 + 1) - lo;
   float prev = 0.5f * inv * t * t;
@@ -269,7 +225,6 @@ inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   a[i1 + 1] += d - last;
   MarkBlocks(w, i0, i1 + 1);
 }
-#endif
 
 }  // namespace
 
