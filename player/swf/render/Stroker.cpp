@@ -101,8 +101,7 @@ void Stroker::Join(const Vertex& at, double ax, double ay, double bx, double by,
     }
     return;
   }
-  // Round and bevel: a bevel too shallow to see is one point, the crossing. (Its middle
-  // lies h cos(turn / 2) = h sqrt(k / 2) from the corner.)
+  // Round and bevel: a corner too shallow to see is one point, the crossing.
   if (k > 1e-12 && k > flatK_) {
     Emit(at.x + (nax + nbx) / k, at.y + (nay + nby) / k);
     return;
@@ -146,9 +145,17 @@ void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st,
   // Arc points close enough that the chords stay within an eighth of a pixel of the circle.
   arcStep_ = std::max(2 * std::acos(half_ / (half_ + 0.125 / approx_)), kPi / kMaxArcPoints);
   arcCos_ = std::cos(arcStep_);
-  // A bevel is invisible when its middle lies within h / 1024 device pixels of the arc.
-  const double e = 1 - 1 / (1024 * approx_);
-  flatK_ = e > 0 ? 2 * e * e : 0;
+  // A round or bevel corner whose outer side the offset lines' crossing matches to within
+  // an eighth of a device pixel (the arcs' own error) is drawn as that one point. For a
+  // turn t the crossing lies h / cos(t / 2) from the corner, the arc h and the bevel's
+  // middle h cos(t / 2); k = 1 + cos(t) = 2 cos(t / 2)^2.
+  const double r = 0.125 / approx_ / half_;
+  if (st.join == 0) {
+    flatK_ = 2 / ((1 + r) * (1 + r));
+  } else {
+    const double c = (std::sqrt(r * r + 4) - r) / 2;  // h / c - h c = h r
+    flatK_ = 2 * c * c;
+  }
   miterLimit_ = std::max(1.0, st.miterLimit);
   join_ = st.join;
 

@@ -53,7 +53,7 @@ class Stroker {
   double half_ = 0.5;            // half the width
   double approx_ = 1;            // device pixels per unit of the points
   double arcStep_ = 1, arcCos_ = 0;  // largest angle between arc points, and its cosine
-  double flatK_ = 2;             // 1 + cos(turn) above which a bevel cannot be seen
+  double flatK_ = 2;             // 1 + cos(turn) above which a corner is one point
   double miterLimit_ = 3;
   uint8_t join_ = 0;
 };
