@@ -90,11 +90,86 @@ void Renderer::Render(Runtime& rt, uint8_t* bgra, int width, int height, int str
   for (int y = 0; y < height; ++y) std::memcpy(&lastFrame_[y * row], bgra + static_cast<ptrdiff_t>(y) * stride, row);
 }
 
+// The first thing a frame draws, when that is an opaque rectangle straight on the stage
+// (a background picture or colour): the pixels it covers whole, which need no clearing.
+// False when the first drawing is anything else.
+bool Renderer::OpaqueUnderlay(const Runtime& rt, const Matrix& view, int& x0, int& y0, int& x1, int& y1) {
+  const auto& levels = rt.Levels();
+  if (levels.empty()) return false;
+  const Instance* i = levels.begin()->second;
+  Matrix m = view;
+  CxForm cx;
+  // Down the first drawn child of each clip, as DrawList and DrawInstance would go.
+  for (int depth = 0; i && depth < 64; ++depth) {
+    const DisplayEffects& fx = i->place.effects;
+    if (!i->place.visible || i->masker || fx.NeedsLayer() || fx.hasScrollRect || i->bitmap || i->unloading) return false;
+    m = m * i->place.matrix;
+    cx = cx * i->place.cx;
+    const CharKind kind = i->CharacterKind();
+    if (kind == CharKind::kShape) break;
+    if (kind != CharKind::kSprite || (i->drawing && !i->drawing->Empty())) return false;
+    const Instance* first = nullptr;
+    for (const auto& [d, child] : i->children) {
+      if (child->maskee || child->unloading) continue;
+      if (child->place.clipDepth) return false;
+      first = child;
+      break;
+    }
+    i = first;
+  }
+  if (!i || i->CharacterKind() != CharKind::kShape) return false;
+  if (m.b != 0 || m.c != 0 || !std::isfinite(m.a) || !std::isfinite(m.d) || !std::isfinite(m.tx) || !std::isfinite(m.ty))
+    return false;
+  const Shape& s = static_cast<const ShapeDef*>(i->def)->shape;
+  const double scale = std::sqrt(std::fabs(m.Det()));
+  if (!(scale > 1e-9)) return false;
+  const FlatShape& f = flat_->Get(s, scale, frame_);
+  size_t k = 0;
+  while (k < f.fills.size() && f.fills[k].empty()) ++k;
+  if (k >= f.fills.size() || k >= s.fills.size() || f.fills[k].size() != 1) return false;
+  // One contour of four corners (the first maybe repeated at the end), side by side along
+  // the axes.
+  const std::vector<float>& p = f.fills[k][0].pts;
+  size_t n = p.size() / 2;
+  if (n == 5 && p[0] == p[8] && p[1] == p[9]) n = 4;
+  if (n != 4) return false;
+  const float rx0 = std::min({p[0], p[2], p[4], p[6]}), rx1 = std::max({p[0], p[2], p[4], p[6]});
+  const float ry0 = std::min({p[1], p[3], p[5], p[7]}), ry1 = std::max({p[1], p[3], p[5], p[7]});
+  for (size_t j = 0; j < 4; ++j) {
+    const float x = p[2 * j], y = p[2 * j + 1], nx = p[2 * ((j + 1) % 4)], ny = p[2 * ((j + 1) % 4) + 1];
+    if ((x != rx0 && x != rx1) || (y != ry0 && y != ry1) || (x != nx && y != ny)) return false;
+  }
+  const FillStyle& fs = s.fills[k];
+  bool opaque = false;
+  if (fs.type == FillStyle::kSolid) {
+    opaque = cx.Apply(fs.color).a == 255;
+  } else if (fs.IsGradient()) {
+    opaque = !fs.stops.empty() &&
+             std::all_of(fs.stops.begin(), fs.stops.end(), [&](const GradientStop& g) { return cx.Apply(g.color).a == 255; });
+  } else if (fs.IsBitmap()) {
+    const Movie* outer = drawMovie_;
+    drawMovie_ = i->movie ? i->movie : movie_.get();
+    const std::shared_ptr<Image> img = BitmapFor(fs.bitmapId);
+    drawMovie_ = outer;
+    opaque = img && img->opaque && cx.Apply(Rgba{0, 0, 0, 255}).a == 255;
+  }
+  if (!opaque) return false;
+  double ax = rx0, ay = ry0, bx = rx1, by = ry1;
+  m.Apply(ax, ay);
+  m.Apply(bx, by);
+  // Whole pixels inside, less one on every side (coverage is summed in floats).
+  const double lx = std::min(ax, bx), hx = std::max(ax, bx), ly = std::min(ay, by), hy = std::max(ay, by);
+  x0 = static_cast<int>(std::clamp(std::ceil(lx) + 1, -1.0, 1e6));
+  y0 = static_cast<int>(std::clamp(std::ceil(ly) + 1, -1.0, 1e6));
+  x1 = static_cast<int>(std::clamp(std::floor(hx) - 2, -1e6, 1e6));
+  y1 = static_cast<int>(std::clamp(std::floor(hy) - 2, -1e6, 1e6));
+  return x0 <= x1 && y0 <= y1;
+}
+
 void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride) {
   ++frame_;
   if (!cover_) cover_ = std::make_unique<CoverCache>();
   cover_->NextFrame();
-  Clear(bgra, width, height, stride, rt.background);
   if (!ctx_) ctx_ = std::make_unique<Compositor>();
   Compositor& c = *ctx_;
   c.masks.clear();
@@ -115,6 +190,32 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   c.cy1 = std::clamp(static_cast<int>(std::floor(y1 + 0.5)), 0, height - 1);
   c.cx2 = std::clamp(static_cast<int>(std::floor(x2 + 0.5)) - 1, 0, width - 1);
   c.cy2 = std::clamp(static_cast<int>(std::floor(y2 + 0.5)) - 1, 0, height - 1);
+  // The background colour, except where the first drawing covers the stage whole.
+  int ux0, uy0, ux1, uy1;
+  if (c.cx2 >= c.cx1 && c.cy2 >= c.cy1 && OpaqueUnderlay(rt, view, ux0, uy0, ux1, uy1)) {
+    ux0 = std::max(ux0, c.cx1);
+    uy0 = std::max(uy0, c.cy1);
+    ux1 = std::min(ux1, c.cx2);
+    uy1 = std::min(uy1, c.cy2);
+  } else {
+    ux0 = uy0 = 0;
+    ux1 = uy1 = -1;
+  }
+  if (ux0 > ux1 || uy0 > uy1) {
+    Clear(bgra, width, height, stride, rt.background);
+  } else {
+    const Rgba bg = rt.background;
+    const uint32_t px = bg.b | (bg.g << 8) | (bg.r << 16) | (0xffu << 24);
+    for (int y = 0; y < height; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(bgra + static_cast<ptrdiff_t>(y) * stride);
+      if (y < uy0 || y > uy1) {
+        std::fill(row, row + width, px);
+      } else {
+        std::fill(row, row + ux0, px);
+        std::fill(row + ux1 + 1, row + width, px);
+      }
+    }
+  }
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
   c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
   c.inLayer = false;

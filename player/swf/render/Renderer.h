@@ -86,6 +86,7 @@ class Renderer {
   std::shared_ptr<Image> BitmapFor(uint16_t id);
   void Trim();
   uint64_t Signature(const Runtime& rt, int width, int height) const;
+  bool OpaqueUnderlay(const Runtime& rt, const Matrix& view, int& x0, int& y0, int& x1, int& y1);
   void RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, int stride);
 
   std::shared_ptr<const Movie> movie_;
