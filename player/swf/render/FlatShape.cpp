@@ -191,6 +191,7 @@ const FlatShape& FlatCache::Get(const Shape& s, double scale, uint64_t frame) {
   e->bucket = bucket;
   e->lastUse = frame;
   FlattenShape(s, BucketTolerance(bucket), e->flat);
+  e->flat.serial = ++serial_;
   list.push_back(std::move(e));
   return list.back()->flat;
 }

@@ -19,6 +19,7 @@ struct FlatContour {
 struct FlatShape {
   std::vector<std::vector<FlatContour>> fills;  // by fill style, 0-based
   std::vector<std::vector<Polyline>> lines;     // by line style, 0-based
+  uint64_t serial = 0;  // from the cache: never the same for two flattenings
 };
 
 // Quarter-octave steps of scale: outlines are re-flattened only when the scale leaves its step.
@@ -49,6 +50,7 @@ class FlatCache {
     FlatShape flat;
   };
   std::unordered_map<const Shape*, std::vector<std::unique_ptr<Entry>>> map_;
+  uint64_t serial_ = 0;
 };
 
 }  // namespace lumadex::swf

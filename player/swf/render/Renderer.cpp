@@ -12,6 +12,7 @@
 #include "player/swf/render/FlatShape.h"
 #include "player/swf/render/Layers.h"
 #include "player/swf/render/Paint.h"
+#include "player/swf/render/StrokeCache.h"
 #include "player/swf/render/TreeHash.h"
 #include "player/swf/display/Drawing.h"
 
@@ -29,6 +30,7 @@ Renderer::Renderer(std::shared_ptr<const Movie> movie)
       flat_(std::make_unique<FlatCache>()),
       painter_(std::make_unique<FillPainter>()),
       layers_(std::make_unique<LayerCache>()),
+      strokes_(std::make_unique<StrokeCache>()),
       filterScratch_(std::make_unique<FilterScratch>()) {}
 Renderer::~Renderer() = default;
 
@@ -224,6 +226,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
   // Levels stack up by number.
   for (const auto& [n, level] : rt.Levels()) DrawInstance(c, *level, view, CxForm{});
   layers_->Trim(frame_);
+  strokes_->Trim(frame_);
   if (frame_ % 64 == 0) Trim();
 }
 
@@ -450,7 +453,11 @@ void Renderer::DrawShape(Compositor& c, const Shape& s, const Matrix& m, const C
     UseCoverage(c, s, -1 - static_cast<int>(k), m);
     if (!c.replay) {
       c.ras.Reset();
-      for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, c.ras);
+      const StrokeCache::Key key{f.serial, static_cast<uint32_t>(k), m.a, m.b, m.c, m.d, st.scaled ? -w : st.width};
+      const Outline& o = strokes_->Get(key, frame_, [&](Outline& out) {
+        for (const auto& pl : f.lines[k]) c.stroker.Stroke(pl, m, st, out);
+      });
+      AddOutline(o, m.tx, m.ty, c.ras);
     }
     if (ls.hasFill) paint(ls.fill);
     else {

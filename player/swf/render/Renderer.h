@@ -19,6 +19,7 @@ struct CoverCache;
 class FillPainter;
 class FlatCache;
 class LayerCache;
+class StrokeCache;
 struct FilterScratch;
 
 class Renderer {
@@ -114,6 +115,7 @@ class Renderer {
   std::vector<uint8_t> lastFrame_;
   std::unique_ptr<CoverCache> cover_;
   std::unique_ptr<LayerCache> layers_;
+  std::unique_ptr<StrokeCache> strokes_;  // outlines of the strokes drawn lately
   std::unique_ptr<FilterScratch> filterScratch_;
   std::vector<std::vector<uint32_t>> layerPool_;  // layers not kept, by nesting
   int layerDepth_ = 0;

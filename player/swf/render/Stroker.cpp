@@ -19,13 +19,25 @@ double MinSingular(const Matrix& m) {
 
 }  // namespace
 
+void AddOutline(const Outline& o, double dx, double dy, Raster& ras) {
+  const size_t n = o.Points();
+  for (size_t c = 0; c < o.starts.size(); ++c) {
+    const size_t s = o.starts[c], e = c + 1 < o.starts.size() ? o.starts[c + 1] : n;
+    for (size_t i = s; i < e; ++i) {
+      const double x = o.xy[2 * i] + dx, y = o.xy[2 * i + 1] + dy;
+      if (i == s) ras.MoveTo(x, y);
+      else ras.LineTo(x, y);
+    }
+  }
+}
+
 void Stroker::Emit(double x, double y) {
   if (out_) out_->Apply(x, y);
   if (first_) {
-    ras_->MoveTo(x, y);
+    outline_->MoveTo(x, y);
     first_ = false;
   } else {
-    ras_->LineTo(x, y);
+    outline_->LineTo(x, y);
   }
 }
 
@@ -112,11 +124,17 @@ void Stroker::Join(const Vertex& at, double ax, double ay, double bx, double by,
 }
 
 void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st, Raster& ras) {
+  scratch_.Clear();
+  Stroke(pl, m, st, scratch_);
+  AddOutline(scratch_, m.tx, m.ty, ras);
+}
+
+void Stroker::Stroke(const Polyline& pl, const Matrix& full, const StrokeStyle& st, Outline& outline) {
+  const Matrix m{full.a, full.b, full.c, full.d, 0, 0};
   // A stroke that scales with its shape is built in the shape's own space and then goes
   // through the matrix, so squashing a shape squashes its strokes as Flash does. Where
   // that would make it thinner than the minimum somewhere, it is built in device space.
-  const Matrix lin{m.a, m.b, m.c, m.d, 0, 0};
-  const bool local = st.scaled && st.localWidth * MinSingular(lin) >= st.minWidth;
+  const bool local = st.scaled && st.localWidth * MinSingular(m) >= st.minWidth;
   const double mean = std::sqrt(std::fabs(m.Det()));
   double width;
   if (local) width = st.localWidth;
@@ -138,7 +156,7 @@ void Stroker::Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st,
     v_.pop_back();
   if (v_.size() < 3) closed = false;
 
-  ras_ = &ras;
+  outline_ = &outline;
   out_ = local ? &m : nullptr;
   half_ = width / 2;
   approx_ = local ? std::max(mean, 1e-6) : 1.0;

@@ -17,6 +17,30 @@ struct Polyline {
   bool closed = false;
 };
 
+// Closed contours of points, as the stroker makes them.
+struct Outline {
+  std::vector<double> xy;         // x, y pairs
+  std::vector<uint32_t> starts;   // the first point of each contour
+  void Clear() {
+    xy.clear();
+    starts.clear();
+  }
+  void MoveTo(double x, double y) {
+    starts.push_back(static_cast<uint32_t>(xy.size() / 2));
+    xy.push_back(x);
+    xy.push_back(y);
+  }
+  void LineTo(double x, double y) {
+    if (starts.empty()) starts.push_back(0);
+    xy.push_back(x);
+    xy.push_back(y);
+  }
+  size_t Points() const { return xy.size() / 2; }
+};
+
+// The contours of `o`, moved by (dx, dy), into the rasteriser.
+void AddOutline(const Outline& o, double dx, double dy, Raster& ras);
+
 struct StrokeStyle {
   double width = 1;             // device pixels, when the stroke scales evenly
   // A stroke that scales with its shape: `localWidth` (twips) goes through the shape's
@@ -31,7 +55,10 @@ struct StrokeStyle {
 // Keeps its scratch space between strokes, so stroking allocates nothing once warm.
 class Stroker {
  public:
-  // The outline of `pl` (shape twips) under `m` into `ras` (device pixels).
+  // The outline of `pl` (shape twips) under the linear part of `m` (its translation is
+  // left out: an outline is the same wherever it stands) added to `out`.
+  void Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st, Outline& out);
+  // The outline of `pl` under the whole of `m` into `ras` (device pixels).
   void Stroke(const Polyline& pl, const Matrix& m, const StrokeStyle& st, Raster& ras);
 
  private:
@@ -46,8 +73,9 @@ class Stroker {
   void Arc(double cx, double cy, double sx, double sy, double angle);
 
   std::vector<Vertex> v_;
+  Outline scratch_;
   // The stroke being emitted.
-  Raster* ras_ = nullptr;
+  Outline* outline_ = nullptr;
   const Matrix* out_ = nullptr;  // local strokes go through the shape's matrix
   bool first_ = true;
   double half_ = 0.5;            // half the width

@@ -1,7 +1,6 @@
-// What a frame leaves of the buffer it is drawn into: nothing. The background colour is
-// not laid under a first drawing that covers the stage opaquely, so every kind of first
-// drawing that only seems to (see-through, turned, masked, with a hole, smaller than the
-// stage, drawn at a fraction of a pixel) must still give the picture a clean buffer gives.
+// What the renderer keeps from one drawing for the next never shows in a picture: not
+// the leftovers of the buffer a frame is drawn into, nor the outline of a stroke shared by
+// copies of one object.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,7 +45,11 @@ void Backdrop(MovieWriter& w, const FillStyle& fill, const Matrix& m, bool neste
   w.Place(p);
 }
 
-TEST(SwfFrameBuffer, LeftoversInTheBufferNeverShow) {
+// The background colour is not laid under a first drawing that covers the stage
+// opaquely, so every kind of first drawing that only seems to (see-through, turned,
+// masked, with a hole, smaller than the stage, drawn at a fraction of a pixel) must still
+// give the picture a clean buffer gives.
+TEST(SwfRenderReuse, LeftoversInTheBufferNeverShow) {
   struct Case {
     const char* name;
     std::function<void(MovieWriter&)> build;
@@ -126,6 +129,55 @@ TEST(SwfFrameBuffer, LeftoversInTheBufferNeverShow) {
       size_t differ = 0;
       for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want.bgra[i];
       EXPECT_EQ(differ, 0u);
+    }
+  }
+}
+
+// Copies of one stroked shape in one frame, each in its own cell of the stage: moved by
+// whole and by fractions of pixels, turned, scaled, squashed. Each cell must show what
+// the copy shows drawn alone.
+TEST(SwfRenderReuse, CopiesOfAStrokedShapeEachDrawAsAlone) {
+  constexpr int kCells = 6, kCell = 80;
+  ShapeBuilder s;
+  LineStyle fixed = Line(100, kBlue);
+  fixed.noHScale = fixed.noVScale = true;
+  s.SetLine(s.AddLine(Line(140, kRed))).MoveTo(-400, -300).CurveTo(0, -500, 400, -300).LineTo(300, 300).LineTo(-200, 200);
+  s.SetLine(s.AddLine(fixed)).MoveTo(-300, 0).CurveTo(0, 400, 300, 0);
+  const Matrix copies[kCells] = {
+      Matrix::Translate(800, 800),
+      Matrix::Translate(800 + kCell * 20, 800),                          // a whole number of pixels on
+      Matrix::Translate(800 + 2 * kCell * 20 + 7, 800 + 3),              // and a fraction
+      Matrix::Translate(800 + 3 * kCell * 20, 800) * Matrix{0.8, 0.6, -0.6, 0.8, 0, 0},
+      Matrix::Translate(800 + 4 * kCell * 20, 800) * Matrix::Scale(1.4, 1.4),
+      Matrix::Translate(800 + 5 * kCell * 20, 800) * Matrix::Scale(1.3, 0.4),
+  };
+  auto movie = [&](int only) {
+    MovieWriter w(8, kCells * kCell, kCell, 12);
+    w.SetBackground(kWhite);
+    const uint16_t id = w.DefineShape(s, 4);
+    for (int k = 0; k < kCells; ++k)
+      if (only < 0 || only == k) w.Place(static_cast<uint16_t>(k + 1), id, copies[k]);
+    w.ShowFrame();
+    return w.Finish();
+  };
+  Player all;
+  LoadInto(all, movie(-1));
+  // Twice: outlines kept from the frame before are used as well.
+  for (int pass = 0; pass < 2; ++pass) {
+    const Frame together = Draw(all, kCells * kCell, kCell);
+    for (int k = 0; k < kCells; ++k) {
+      SCOPED_TRACE(testing::Message() << "copy " << k << ", pass " << pass);
+      Player alone;
+      LoadInto(alone, movie(k));
+      const Frame want = Draw(alone, kCells * kCell, kCell);
+      int differ = 0, inked = 0;
+      for (int y = 0; y < kCell; ++y)
+        for (int x = k * kCell; x < (k + 1) * kCell; ++x) {
+          differ += !(together.At(x, y) == want.At(x, y));
+          inked += !(want.At(x, y) == kWhite);
+        }
+      EXPECT_EQ(differ, 0);
+      EXPECT_GT(inked, 40);  // the copy lies inside its cell
     }
   }
 }
