@@ -160,7 +160,7 @@ void Raster::AddClipped(double x0, double y0, double x1, double y1) {
   }
 }
 
-void Raster::Piece(float x0, float y0, float x1, float y1) {
+[[gnu::always_inline]] inline void Raster::Piece(float x0, float y0, float x1, float y1) {
   if (y0 == y1) return;
   if (direct_) Deposit(x0, y0, x1, y1);
   else lines_.push_back({x0, y0, x1, y1});
@@ -198,7 +198,7 @@ inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
 // the rest. Otherwise the covered share grows quadratically in the first column,
 // linearly in the middle ones, and reaches d in the last. Scalar code on purpose: pieces
 // mostly cross one or two columns, where four-wide vectors cost more than they save.
-inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
+[[gnu::always_inline]] inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
   const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo)), i1 = static_cast<unsigned>(static_cast<int>(hi));
   if (i0 == i1 || hi - lo < 1e-4f) {
