@@ -77,23 +77,76 @@ void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKern
   }
 }
 
-// Transposes `h` rows of `w` elements of `size` bytes (1 or 4) from `src` into `dst`,
-// which gets `w` rows of `h` elements. Blocks keep both sides in cache.
-void Transpose(const uint8_t* src, uint8_t* dst, int w, int h, int size) {
+#if defined(__SSE2__)
+// Interleaving register k with register k + n/2, low halves into 2k and high halves into
+// 2k + 1, rotates the bits of (row, column) by one: as many rounds as the block has row
+// bits transpose it.
+template <int kRounds, int kRows, class Unpack>
+inline void Rotate(__m128i (&r)[kRows], Unpack unpack) {
+  for (int round = 0; round < kRounds; ++round) {
+    __m128i t[kRows];
+    for (int k = 0; k < kRows / 2; ++k) unpack(r[k], r[k + kRows / 2], t[2 * k], t[2 * k + 1]);
+    for (int k = 0; k < kRows; ++k) r[k] = t[k];
+  }
+}
+
+// A 16 x 16 block of bytes, rows `sw` and `dw` bytes apart.
+inline void Transpose16x16(const uint8_t* s, size_t sw, uint8_t* d, size_t dw) {
+  __m128i r[16];
+  for (int k = 0; k < 16; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k * sw));
+  Rotate<4>(r, [](__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+    lo = _mm_unpacklo_epi8(a, b);
+    hi = _mm_unpackhi_epi8(a, b);
+  });
+  for (int k = 0; k < 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k * dw), r[k]);
+}
+
+// A 4 x 4 block of 32-bit elements, rows `sw` and `dw` elements apart.
+inline void Transpose4x4(const uint32_t* s, size_t sw, uint32_t* d, size_t dw) {
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k * sw));
+  Rotate<2>(r, [](__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+    lo = _mm_unpacklo_epi32(a, b);
+    hi = _mm_unpackhi_epi32(a, b);
+  });
+  for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k * dw), r[k]);
+}
+#endif
+
+// Transposes `h` rows of `w` elements of type T from `src` into `dst`, which gets `w`
+// rows of `h` elements. Blocks of 32 x 32 keep both sides in cache; inside them, whole
+// blocks of kStep x kStep go through registers with SSE2.
+template <class T>
+void TransposeOf(const T* src, T* dst, int w, int h) {
   constexpr int kBlock = 32;
+#if defined(__SSE2__)
+  constexpr int kStep = sizeof(T) == 1 ? 16 : 4;
+#endif
+  const size_t sw = static_cast<size_t>(w), dw = static_cast<size_t>(h);
   for (int by = 0; by < h; by += kBlock)
     for (int bx = 0; bx < w; bx += kBlock) {
       const int ye = std::min(h, by + kBlock), xe = std::min(w, bx + kBlock);
-      if (size == 1) {
-        for (int y = by; y < ye; ++y)
-          for (int x = bx; x < xe; ++x) dst[static_cast<size_t>(x) * h + y] = src[static_cast<size_t>(y) * w + x];
-      } else {
-        const uint32_t* s32 = reinterpret_cast<const uint32_t*>(src);
-        uint32_t* d32 = reinterpret_cast<uint32_t*>(dst);
-        for (int y = by; y < ye; ++y)
-          for (int x = bx; x < xe; ++x) d32[static_cast<size_t>(x) * h + y] = s32[static_cast<size_t>(y) * w + x];
-      }
+      int yFull = by, xFull = bx;  // the corner up to which whole register blocks reach
+#if defined(__SSE2__)
+      yFull = by + (ye - by) / kStep * kStep;
+      xFull = bx + (xe - bx) / kStep * kStep;
+      for (int y = by; y < yFull; y += kStep)
+        for (int x = bx; x < xFull; x += kStep) {
+          const T* s = src + static_cast<size_t>(y) * sw + x;
+          T* d = dst + static_cast<size_t>(x) * dw + y;
+          if constexpr (sizeof(T) == 1) Transpose16x16(s, sw, d, dw);
+          else Transpose4x4(s, sw, d, dw);
+        }
+#endif
+      for (int y = by; y < ye; ++y)
+        for (int x = y < yFull ? xFull : bx; x < xe; ++x)
+          dst[static_cast<size_t>(x) * dw + y] = src[static_cast<size_t>(y) * sw + x];
     }
+}
+
+void Transpose(const uint8_t* src, uint8_t* dst, int w, int h, int size) {
+  if (size == 1) TransposeOf(src, dst, w, h);
+  else TransposeOf(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), w, h);
 }
 
 // All passes along rows, then all along columns (box blurs commute). Rows are blurred as
@@ -105,20 +158,30 @@ void Blur(uint8_t* data, int w, int h, int ch, float sizeX, float sizeY, int pas
   const size_t bytes = static_cast<size_t>(w) * h * ch;
   sc.image.resize(bytes);
   sc.line.resize(bytes);
-  // `passes` column passes over `rows` rows of `n` bytes, starting and ending in `a`.
+  uint8_t* const one = sc.image.data();
+  uint8_t* const two = sc.line.data();
+  // `passes` column passes over `rows` rows of `n` bytes from `a`, going back and forth
+  // between `a` and `b`; returns the one the last pass wrote.
   auto columns = [&](uint8_t* a, uint8_t* b, size_t n, int rows, const BoxKernel& k) {
     for (int p = 0; p < passes; ++p) {
       ColumnPass(a, b, n, rows, k, outside, sc.bytes, sc.sums);
       std::swap(a, b);
     }
-    if (passes % 2) std::memcpy(b, a, n * static_cast<size_t>(rows));
+    return a;
   };
+  // The passes down the columns start in `data` when there is an even number of them and
+  // in scratch otherwise, so that the last one writes `data`.
+  const bool oddY = ky.active && passes % 2;
   if (kx.active) {
-    Transpose(data, sc.image.data(), w, h, ch);
-    columns(sc.image.data(), sc.line.data(), static_cast<size_t>(h) * ch, w, kx);
-    Transpose(sc.image.data(), data, h, w, ch);
+    Transpose(data, one, w, h, ch);
+    uint8_t* rows = columns(one, two, static_cast<size_t>(h) * ch, w, kx);
+    uint8_t* start = oddY ? (rows == one ? two : one) : data;
+    Transpose(rows, start, h, w, ch);
+    if (ky.active) columns(start, oddY ? data : one, static_cast<size_t>(w) * ch, h, ky);
+    return;
   }
-  if (ky.active) columns(data, sc.image.data(), static_cast<size_t>(w) * ch, h, ky);
+  if (oddY) std::memcpy(one, data, bytes);
+  columns(oddY ? one : data, oddY ? data : one, static_cast<size_t>(w) * ch, h, ky);
 }
 
 }  // namespace
