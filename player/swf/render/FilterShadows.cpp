@@ -28,6 +28,33 @@ inline uint32_t Strengthen(int v, float strength) {
   return s >= 255 ? 255u : static_cast<uint32_t>(s);
 }
 
+// The pixels `d` over the pixels `s`, into `d`: where `d` is opaque it stays, where it is
+// empty (all four bytes 0) it takes `s` as it is, elsewhere the two blend as BlendPixels
+// blends them.
+void UnderPixels(uint32_t* d, const uint32_t* s, unsigned len) {
+  unsigned i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u)), zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi8(static_cast<char>(255));
+  for (; i + 4 <= len; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(d + i);
+    const __m128i top = _mm_loadu_si128(p);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(top, alpha), alpha)) == 0xffff) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xffff) {
+      _mm_storeu_si128(p, under);
+      continue;
+    }
+    _mm_storeu_si128(p, blend_detail::Over4(under, top, all));
+  }
+#endif
+  for (; i < len; ++i) {
+    const uint32_t top = d[i];
+    if ((top >> 24) == 255) continue;
+    d[i] = top ? OverPixel(s[i], top, 255) : s[i];
+  }
+}
+
 }  // namespace
 
 void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, FilterScratch& sc) {
@@ -89,8 +116,7 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
         if (f.knockout) {
           for (int x = 0; x < w; ++x) row[x] = ScalePixel(effect[x], 255 - (row[x] >> 24));
         } else if (f.compositeSource) {
-          BlendPixels(effect, row, nullptr, 255, static_cast<unsigned>(w));  // the object over its effect
-          std::copy(effect, effect + w, row);
+          UnderPixels(row, effect, static_cast<unsigned>(w));  // the object over its effect
         } else {
           std::copy(effect, effect + w, row);
         }

@@ -57,6 +57,8 @@ TEST(SwfBlur, RunningSumsGiveTheDirectBoxSums) {
       {37, 23, 5, 5, 1, 0},   {40, 19, 2.5f, 7.25f, 2, 0}, {16, 16, 30, 1, 3, 0},
       {9, 41, 1, 4, 1, 255},  {33, 17, 3, 3, 15, 0},       {5, 5, 60, 60, 1, 255},
       {61, 3, 1.01f, 2, 2, 0}, {1, 1, 9, 9, 1, 0},
+      // Past the 16 x 16 and 32 x 32 blocks transposes move at once, ragged on both sides.
+      {70, 45, 6.5f, 3, 2, 255}, {33, 64, 2, 9, 1, 0}, {64, 32, 3.5f, 1, 1, 0},
   };
   std::mt19937 rng(7);
   BlurScratch scratch;
@@ -277,6 +279,40 @@ TEST(SwfFilters, GlowsSpreadByTheirBlurAndStrength) {
   const Margins m = FilterMargins({Shadow(FilterType::kGlow, 5, 4)}, 1);
   EXPECT_EQ(m.left, 2);
   EXPECT_EQ(m.right, 2);
+}
+
+TEST(SwfFilters, AnObjectLiesOverItsOwnOuterEffect) {
+  // Objects of every kind of pixel (empty, opaque, translucent, and runs of each longer
+  // than four) on widths that leave ragged ends: the composite is the hidden object's
+  // effect with the object blended over it pixel by pixel.
+  struct Case {
+    int w, h;
+    FilterType type;
+    float distance;
+  } cases[] = {{1, 1, FilterType::kGlow, 0}, {3, 5, FilterType::kGlow, 0}, {17, 9, FilterType::kDropShadow, 3},
+               {36, 20, FilterType::kGlow, 0}, {45, 31, FilterType::kDropShadow, -6}};
+  std::mt19937 rng(11);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    std::vector<uint32_t> object(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < object.size();) {
+      const uint32_t kind = rng() % 3, run = 1 + rng() % 9;
+      for (uint32_t k = 0; k < run && i < object.size(); ++k, ++i) {
+        const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : 1 + rng() % 254;
+        object[i] = (a << 24) | ((rng() % (a + 1)) << 16) | ((rng() % (a + 1)) << 8) | (rng() % (a + 1));
+      }
+    }
+    Filter f = Shadow(c.type, 4, c.distance, 0.5f);
+    f.color = {40, 200, 90, 200};
+    f.strength = 1.5f;
+    FilterScratch sc;
+    auto shown = object, hidden = object;
+    ApplyFilters({f}, 1, shown.data(), c.w, c.h, sc);
+    f.compositeSource = false;
+    ApplyFilters({f}, 1, hidden.data(), c.w, c.h, sc);
+    for (size_t i = 0; i < object.size(); ++i)
+      ASSERT_EQ(shown[i], OverPixel(hidden[i], object[i], 255)) << "pixel " << i << std::hex << " object " << object[i];
+  }
 }
 
 TEST(SwfFilters, BevelsLightTheSideTowardsTheLight) {
