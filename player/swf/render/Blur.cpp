@@ -16,32 +16,49 @@ namespace {
 // bytes far inside int32 and float precision.
 constexpr float kMaxSize = 4096;
 
-// sum * full + ends * edge, rounded, at most 255: the one formula every path uses.
+// sum * full + ends * edge, rounded, at most 255: the one formula every path uses for
+// wide boxes.
 inline uint8_t BoxOut(int32_t sum, int32_t ends, float full, float edge) {
   const float v = static_cast<float>(sum) * full + static_cast<float>(ends) * edge + 0.5f;
   const int r = static_cast<int>(v);
   return static_cast<uint8_t>(r > 255 ? 255 : r);
 }
 
-// Columns: every byte of a row is its own column; `n` bytes per row.
-void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKernel& k, uint8_t outside,
-                std::vector<uint8_t>& edgeRow, std::vector<int32_t>& sums) {
+// The same in whole numbers, for boxes up to kWholeReach.
+inline uint8_t WholeOut(int32_t sum, int32_t ends, const BoxKernel& k) {
+  const int32_t r = (sum * k.weight + ends * k.edgeWeight + (1 << (k.shift - 1))) >> k.shift;
+  return static_cast<uint8_t>(r > 255 ? 255 : r);
+}
+
+// Columns: every byte of a row is its own column; `n` bytes per row. The running sums
+// are 16-bit for whole boxes (`Sum` uint16_t), 32-bit otherwise.
+template <class Sum>
+void ColumnPassOf(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKernel& k, uint8_t outside,
+                  std::vector<uint8_t>& edgeRow, std::vector<Sum>& sums) {
+  constexpr bool kWhole = sizeof(Sum) == 2;
   const int m = k.reach;
   edgeRow.assign(n, outside);
   auto row = [&](int y) { return y < 0 || y >= h ? edgeRow.data() : src + static_cast<size_t>(y) * n; };
-  sums.assign(n, static_cast<int32_t>(m) * outside);
+  sums.assign(n, static_cast<Sum>(m * outside));
   for (int y = 0; y <= m; ++y) {
     const uint8_t* r = row(y);
-    for (size_t j = 0; j < n; ++j) sums[j] += r[j];
+    for (size_t j = 0; j < n; ++j) sums[j] = static_cast<Sum>(sums[j] + r[j]);
   }
-  int32_t* s = sums.data();
+  Sum* s = sums.data();
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 full = _mm_set1_ps(k.full), edge = _mm_set1_ps(k.edge), half = _mm_set1_ps(0.5f);
+  // Whole boxes: pairs (sum, ends) times (weight, edgeWeight) by one multiply-add.
+  const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(k.edgeWeight) << 16) |
+                                                          static_cast<uint32_t>(k.weight)));
+  const __m128i rounding = _mm_set1_epi32(kWhole ? 1 << (k.shift - 1) : 0);
+  const __m128i shift = _mm_cvtsi32_si128(k.shift);
+#endif
   for (int y = 0; y < h; ++y) {
     const uint8_t *e0 = row(y - m - 1), *e1 = row(y + m + 1), *add = row(y + m + 1), *sub = row(y - m);
     uint8_t* d = dst + static_cast<size_t>(y) * n;
     size_t j = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 full = _mm_set1_ps(k.full), edge = _mm_set1_ps(k.edge), half = _mm_set1_ps(0.5f);
     for (; j + 16 <= n; j += 16) {
       const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j));
       const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + j));
@@ -54,16 +71,27 @@ void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKern
       __m128i out16[2];
       for (int half8 = 0; half8 < 2; ++half8) {
         __m128i r[2];
-        for (int q = 0; q < 2; ++q) {
-          __m128i* sp = reinterpret_cast<__m128i*>(s + j + half8 * 8 + q * 4);
+        if constexpr (kWhole) {
+          __m128i* sp = reinterpret_cast<__m128i*>(s + j + half8 * 8);
           const __m128i sum = _mm_loadu_si128(sp);
-          const __m128i e = q ? _mm_unpackhi_epi16(ends[half8], zero) : _mm_unpacklo_epi16(ends[half8], zero);
-          const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), full), _mm_mul_ps(_mm_cvtepi32_ps(e), edge)), half);
-          r[q] = _mm_cvttps_epi32(v);
-          const __m128i dv = diff[half8];
-          const __m128i sign = _mm_srai_epi16(dv, 15);
-          const __m128i d32 = q ? _mm_unpackhi_epi16(dv, sign) : _mm_unpacklo_epi16(dv, sign);
-          _mm_storeu_si128(sp, _mm_add_epi32(sum, d32));
+          for (int q = 0; q < 2; ++q) {
+            const __m128i pairs = q ? _mm_unpackhi_epi16(sum, ends[half8]) : _mm_unpacklo_epi16(sum, ends[half8]);
+            r[q] = _mm_srl_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), rounding), shift);
+          }
+          _mm_storeu_si128(sp, _mm_add_epi16(sum, diff[half8]));
+        } else {
+          for (int q = 0; q < 2; ++q) {
+            __m128i* sp = reinterpret_cast<__m128i*>(s + j + half8 * 8 + q * 4);
+            const __m128i sum = _mm_loadu_si128(sp);
+            const __m128i e = q ? _mm_unpackhi_epi16(ends[half8], zero) : _mm_unpacklo_epi16(ends[half8], zero);
+            const __m128 v =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), full), _mm_mul_ps(_mm_cvtepi32_ps(e), edge)), half);
+            r[q] = _mm_cvttps_epi32(v);
+            const __m128i dv = diff[half8];
+            const __m128i sign = _mm_srai_epi16(dv, 15);
+            const __m128i d32 = q ? _mm_unpackhi_epi16(dv, sign) : _mm_unpacklo_epi16(dv, sign);
+            _mm_storeu_si128(sp, _mm_add_epi32(sum, d32));
+          }
         }
         out16[half8] = _mm_packs_epi32(r[0], r[1]);
       }
@@ -71,10 +99,17 @@ void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKern
     }
 #endif
     for (; j < n; ++j) {
-      d[j] = BoxOut(s[j], e0[j] + e1[j], k.full, k.edge);
-      s[j] += add[j] - sub[j];
+      const int32_t sum = s[j], ends = e0[j] + e1[j];
+      d[j] = kWhole ? WholeOut(sum, ends, k) : BoxOut(sum, ends, k.full, k.edge);
+      s[j] = static_cast<Sum>(sum + add[j] - sub[j]);
     }
   }
+}
+
+void ColumnPass(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKernel& k, uint8_t outside,
+                BlurScratch& sc) {
+  if (k.whole) ColumnPassOf(src, dst, n, h, k, outside, sc.bytes, sc.smallSums);
+  else ColumnPassOf(src, dst, n, h, k, outside, sc.bytes, sc.sums);
 }
 
 #if defined(__SSE2__)
@@ -164,7 +199,7 @@ void Blur(uint8_t* data, int w, int h, int ch, float sizeX, float sizeY, int pas
   // between `a` and `b`; returns the one the last pass wrote.
   auto columns = [&](uint8_t* a, uint8_t* b, size_t n, int rows, const BoxKernel& k) {
     for (int p = 0; p < passes; ++p) {
-      ColumnPass(a, b, n, rows, k, outside, sc.bytes, sc.sums);
+      ColumnPass(a, b, n, rows, k, outside, sc);
       std::swap(a, b);
     }
     return a;
@@ -195,6 +230,17 @@ BoxKernel BoxFor(float size) {
   const float frac = (size - static_cast<float>(2 * k.reach + 1)) / 2;
   k.full = 1 / size;
   k.edge = frac / size;
+  if (k.reach <= kWholeReach) {
+    // As many bits as keep the weight within 15 (a sum times it stays below 2^31).
+    k.whole = true;
+    k.shift = 14;
+    while (k.shift < 22 && std::lround(std::ldexp(1.0, k.shift + 1) / size) <= 32767) ++k.shift;
+    const long unit = 1L << k.shift;
+    k.weight = static_cast<int>(std::lround(static_cast<double>(unit) / size));
+    // The ends take what the full pixels leave of the unit.
+    const long rest = unit - static_cast<long>(2 * k.reach + 1) * k.weight;
+    k.edgeWeight = frac > 0 ? static_cast<int>(std::max(0L, (rest + 1) / 2)) : 0;
+  }
   return k;
 }
 

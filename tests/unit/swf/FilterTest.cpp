@@ -3,6 +3,7 @@
 // so both builds give the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -34,7 +35,9 @@ std::vector<uint8_t> DirectPass(const std::vector<uint8_t>& in, int w, int h, in
         const int ends = rows ? at(x - k.reach - 1, y, c) + at(x + k.reach + 1, y, c)
                               : at(x, y - k.reach - 1, c) + at(x, y + k.reach + 1, c);
         const float v = static_cast<float>(sum) * k.full + static_cast<float>(ends) * k.edge + 0.5f;
-        out[(static_cast<size_t>(y) * w + x) * ch + c] = static_cast<uint8_t>(std::min(255, static_cast<int>(v)));
+        const int whole = (sum * k.weight + ends * k.edgeWeight + (1 << k.shift >> 1)) >> k.shift;
+        out[(static_cast<size_t>(y) * w + x) * ch + c] =
+            static_cast<uint8_t>(std::min(255, k.whole ? whole : static_cast<int>(v)));
       }
   return out;
 }
@@ -86,6 +89,36 @@ TEST(SwfBlur, RunningSumsGiveTheDirectBoxSums) {
     const auto wantPlane = DirectBlur(plane, c.w, c.h, 1, c.sx, c.sy, c.passes, c.outside);
     BlurPlane(plane.data(), c.w, c.h, c.sx, c.sy, c.passes, c.outside, scratch);
     EXPECT_EQ(plane, wantPlane);
+  }
+}
+
+TEST(SwfBlur, OnePassIsTheBoxAverageRounded) {
+  // A row of random bytes between flat runs of 255 and 0, blurred once along its length:
+  // every sample is the exact average over the box (the two end pixels weighted by what
+  // the box covers of them), rounded, within a hair; flat runs stay flat. Sizes on both
+  // sides of the widest box weighed in whole numbers.
+  const float sizes[] = {1.01f, 1.5f, 2, 3, 4.75f, 6.4f, 20.8f, 33.3f, 126.9f, 128.5f, 131, 140.25f};
+  std::mt19937 rng(5);
+  BlurScratch scratch;
+  for (float size : sizes) {
+    SCOPED_TRACE(testing::Message() << "size " << size);
+    // Runs of 0, 255, random bytes and 0 again; outside the line counts as 0.
+    const int flat = 160, n = 3 * flat + 200;
+    std::vector<uint8_t> line(n, 0);
+    for (int i = flat; i < 2 * flat; ++i) line[static_cast<size_t>(i)] = 255;
+    for (int i = 2 * flat; i < 2 * flat + 200; ++i) line[static_cast<size_t>(i)] = static_cast<uint8_t>(rng() % 256);
+    const auto in = line;
+    BlurPlane(line.data(), n, 1, size, 1, 1, 0, scratch);
+    const int reach = static_cast<int>(std::floor((size - 1) / 2));
+    const double frac = (size - (2 * reach + 1)) / 2.0;
+    auto at = [&](int i) { return i < 0 || i >= n ? 0.0 : static_cast<double>(in[static_cast<size_t>(i)]); };
+    for (int i = 0; i < n; ++i) {
+      double sum = frac * (at(i - reach - 1) + at(i + reach + 1));
+      for (int d = -reach; d <= reach; ++d) sum += at(i + d);
+      ASSERT_NEAR(line[static_cast<size_t>(i)], sum / size, 0.51) << "at " << i;
+    }
+    for (int i = 0; i < flat - reach - 1; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], 0) << "at " << i;
+    for (int i = flat + reach + 1; i < 2 * flat - reach - 1; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], 255) << "at " << i;
   }
 }
 
