@@ -317,13 +317,17 @@ TEST(SwfFilters, GlowsSpreadByTheirBlurAndStrength) {
 TEST(SwfFilters, AnObjectLiesOverItsOwnOuterEffect) {
   // Objects of every kind of pixel (empty, opaque, translucent, and runs of each longer
   // than four) on widths that leave ragged ends: the composite is the hidden object's
-  // effect with the object blended over it pixel by pixel.
+  // effect with the object blended over it pixel by pixel. Offsets put part of the
+  // effect, or all of it (-40), off the blurred plane, where a gradient glow still has
+  // its ramp's first colour.
   struct Case {
     int w, h;
     FilterType type;
     float distance;
-  } cases[] = {{1, 1, FilterType::kGlow, 0}, {3, 5, FilterType::kGlow, 0}, {17, 9, FilterType::kDropShadow, 3},
-               {36, 20, FilterType::kGlow, 0}, {45, 31, FilterType::kDropShadow, -6}};
+  } cases[] = {{1, 1, FilterType::kGlow, 0},           {3, 5, FilterType::kGlow, 0},
+               {17, 9, FilterType::kDropShadow, 3},      {36, 20, FilterType::kGlow, 0},
+               {45, 31, FilterType::kDropShadow, -6},    {23, 14, FilterType::kGradientGlow, 4},
+               {29, 16, FilterType::kGradientGlow, -5},  {40, 9, FilterType::kGradientGlow, -40}};
   std::mt19937 rng(11);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -338,6 +342,8 @@ TEST(SwfFilters, AnObjectLiesOverItsOwnOuterEffect) {
     Filter f = Shadow(c.type, 4, c.distance, 0.5f);
     f.color = {40, 200, 90, 200};
     f.strength = 1.5f;
+    // A gradient glow's ramp colours even where the blurred alpha is 0.
+    f.stops = {{0, {200, 40, 40, 255}}, {255, {20, 20, 220, 128}}};
     FilterScratch sc;
     auto shown = object, hidden = object;
     ApplyFilters({f}, 1, shown.data(), c.w, c.h, sc);
