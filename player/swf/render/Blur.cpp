@@ -62,12 +62,13 @@ void ColumnPassOf(const uint8_t* src, uint8_t* dst, size_t n, int h, const BoxKe
     for (; j + 16 <= n; j += 16) {
       const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j));
       const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + j));
-      const __m128i ve0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e0 + j));
-      const __m128i ve1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e1 + j));
-      const __m128i ends[2] = {_mm_add_epi16(_mm_unpacklo_epi8(ve0, zero), _mm_unpacklo_epi8(ve1, zero)),
-                               _mm_add_epi16(_mm_unpackhi_epi8(ve0, zero), _mm_unpackhi_epi8(ve1, zero))};
-      const __m128i diff[2] = {_mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vs, zero)),
-                               _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vs, zero))};
+      const __m128i ve = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e0 + j));
+      // The far end is the row coming in.
+      const __m128i add16[2] = {_mm_unpacklo_epi8(va, zero), _mm_unpackhi_epi8(va, zero)};
+      const __m128i ends[2] = {_mm_add_epi16(_mm_unpacklo_epi8(ve, zero), add16[0]),
+                               _mm_add_epi16(_mm_unpackhi_epi8(ve, zero), add16[1])};
+      const __m128i diff[2] = {_mm_sub_epi16(add16[0], _mm_unpacklo_epi8(vs, zero)),
+                               _mm_sub_epi16(add16[1], _mm_unpackhi_epi8(vs, zero))};
       __m128i out16[2];
       for (int half8 = 0; half8 < 2; ++half8) {
         __m128i r[2];
@@ -149,33 +150,35 @@ inline void Transpose4x4(const uint32_t* s, size_t sw, uint32_t* d, size_t dw) {
 #endif
 
 // Transposes `h` rows of `w` elements of type T from `src` into `dst`, which gets `w`
-// rows of `h` elements. Blocks of 32 x 32 keep both sides in cache; inside them, whole
-// blocks of kStep x kStep go through registers with SSE2.
+// rows of `h` elements. With SSE2, blocks of kStep x kStep go through registers; the last
+// block of a row or column is moved back to end at the edge, overlapping the one before
+// (which only writes the same values twice). Pictures narrower than a block, and the
+// plain code, go by blocks of 32 x 32 that keep both sides in cache.
 template <class T>
 void TransposeOf(const T* src, T* dst, int w, int h) {
-  constexpr int kBlock = 32;
+  const size_t sw = static_cast<size_t>(w), dw = static_cast<size_t>(h);
 #if defined(__SSE2__)
   constexpr int kStep = sizeof(T) == 1 ? 16 : 4;
+  if (w >= kStep && h >= kStep) {
+    for (int by = 0; by < h; by += kStep) {
+      const int y = std::min(by, h - kStep);
+      for (int bx = 0; bx < w; bx += kStep) {
+        const int x = std::min(bx, w - kStep);
+        const T* s = src + static_cast<size_t>(y) * sw + x;
+        T* d = dst + static_cast<size_t>(x) * dw + y;
+        if constexpr (sizeof(T) == 1) Transpose16x16(s, sw, d, dw);
+        else Transpose4x4(s, sw, d, dw);
+      }
+    }
+    return;
+  }
 #endif
-  const size_t sw = static_cast<size_t>(w), dw = static_cast<size_t>(h);
+  constexpr int kBlock = 32;
   for (int by = 0; by < h; by += kBlock)
     for (int bx = 0; bx < w; bx += kBlock) {
       const int ye = std::min(h, by + kBlock), xe = std::min(w, bx + kBlock);
-      int yFull = by, xFull = bx;  // the corner up to which whole register blocks reach
-#if defined(__SSE2__)
-      yFull = by + (ye - by) / kStep * kStep;
-      xFull = bx + (xe - bx) / kStep * kStep;
-      for (int y = by; y < yFull; y += kStep)
-        for (int x = bx; x < xFull; x += kStep) {
-          const T* s = src + static_cast<size_t>(y) * sw + x;
-          T* d = dst + static_cast<size_t>(x) * dw + y;
-          if constexpr (sizeof(T) == 1) Transpose16x16(s, sw, d, dw);
-          else Transpose4x4(s, sw, d, dw);
-        }
-#endif
       for (int y = by; y < ye; ++y)
-        for (int x = y < yFull ? xFull : bx; x < xe; ++x)
-          dst[static_cast<size_t>(x) * dw + y] = src[static_cast<size_t>(y) * sw + x];
+        for (int x = bx; x < xe; ++x) dst[static_cast<size_t>(x) * dw + y] = src[static_cast<size_t>(y) * sw + x];
     }
 }
 
