@@ -158,13 +158,20 @@ struct GradientGen {
     return _mm_min_epi16(f, _mm_sub_epi32(_mm_set1_epi32(511), f));  // (lanes below 512)
   }
 
-  // The ramp's colours at four indices (0..255) into out[0..3].
+  // The ramp's colours at four indices (0..255) into out[0..3]: the indices packed to 16
+  // bits come out in one 64-bit register move.
   static void Put4(uint32_t* out, const uint32_t* lut, __m128i idx) {
-    const __m128i w = _mm_packs_epi32(idx, idx);  // (16-bit lanes read straight into registers)
-    out[0] = lut[_mm_extract_epi16(w, 0)];
-    out[1] = lut[_mm_extract_epi16(w, 1)];
-    out[2] = lut[_mm_extract_epi16(w, 2)];
-    out[3] = lut[_mm_extract_epi16(w, 3)];
+#if defined(__x86_64__) || defined(_M_X64)
+    const uint64_t four = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(idx, idx)));
+    out[0] = lut[four & 0xffff];
+    out[1] = lut[(four >> 16) & 0xffff];
+    out[2] = lut[(four >> 32) & 0xffff];
+    out[3] = lut[four >> 48];
+#else
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
+    for (int k = 0; k < 4; ++k) out[k] = lut[at[k]];
+#endif
   }
 
   // Linear and radial ramps four pixels at a time; returns how many pixels it did.
