@@ -238,11 +238,11 @@ BoxKernel BoxFor(float size) {
     k.whole = true;
     k.shift = 14;
     while (k.shift < 22 && std::lround(std::ldexp(1.0, k.shift + 1) / size) <= 32767) ++k.shift;
-    const long unit = 1L << k.shift;
+    const int32_t unit = int32_t{1} << k.shift;
     k.weight = static_cast<int>(std::lround(static_cast<double>(unit) / size));
     // The ends take what the full pixels leave of the unit.
-    const long rest = unit - static_cast<long>(2 * k.reach + 1) * k.weight;
-    k.edgeWeight = frac > 0 ? static_cast<int>(std::max(0L, (rest + 1) / 2)) : 0;
+    const int32_t rest = unit - (2 * k.reach + 1) * k.weight;
+    k.edgeWeight = frac > 0 ? std::max(0, (rest + 1) / 2) : 0;
   }
   return k;
 }
