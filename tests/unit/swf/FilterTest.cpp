@@ -62,6 +62,8 @@ TEST(SwfBlur, RunningSumsGiveTheDirectBoxSums) {
       {61, 3, 1.01f, 2, 2, 0}, {1, 1, 9, 9, 1, 0},
       // Past the 16 x 16 and 32 x 32 blocks transposes move at once, ragged on both sides.
       {70, 45, 6.5f, 3, 2, 255}, {33, 64, 2, 9, 1, 0}, {64, 32, 3.5f, 1, 1, 0},
+      // One direction only, an even number of passes.
+      {20, 30, 1, 5, 2, 0}, {30, 20, 7, 1, 2, 255},
   };
   std::mt19937 rng(7);
   BlurScratch scratch;
