@@ -242,7 +242,7 @@ BoxKernel BoxFor(float size) {
     k.weight = static_cast<int>(std::lround(static_cast<double>(unit) / size));
     // The ends take what the full pixels leave of the unit.
     const int32_t rest = unit - (2 * k.reach + 1) * k.weight;
-    k.edgeWeight = frac > 0 ? std::max(0, (rest + 1) / 2) : 0;
+    k.edgeWeight = frac > 0 ? std::clamp((rest + 1) / 2, 0, 32767) : 0;  // (a signed 16-bit factor)
   }
   return k;
 }
