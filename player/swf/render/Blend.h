@@ -38,10 +38,10 @@ inline uint32_t OverPixel(uint32_t d, uint32_t s, uint32_t k) {
 namespace blend_detail {
 
 #if defined(__SSE2__)
-// x / 255 rounded, for x = a * b with a, b <= 255, in 16-bit lanes.
+// x / 255 rounded, for x = a * b with a, b <= 255, in 16-bit lanes. With t = x + 128,
+// (t + (t >> 8)) >> 8 is t * 257 >> 16: the fraction t / 256 leaves out never carries.
 inline __m128i Div255(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four pixels `s` with per-pixel coverage (each coverage byte repeated over its pixel's
@@ -55,6 +55,18 @@ inline __m128i Over4(__m128i d, __m128i s, __m128i k) {
   __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
   __m128i dlo = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), alo)), slo);
   __m128i dhi = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ahi)), shi);
+  return _mm_packus_epi16(dlo, dhi);
+}
+
+// Four fully covered pixels `s` over four pixels `d`.
+inline __m128i OverFull4(__m128i d, __m128i s) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i alo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+  const __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+  const __m128i dlo = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), alo)), slo);
+  const __m128i dhi = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ahi)), shi);
   return _mm_packus_epi16(dlo, dhi);
 }
 
@@ -138,11 +150,15 @@ inline void BlendPixels(uint32_t* d, const uint32_t* s, const uint8_t* cov, unsi
     __m128i* p = reinterpret_cast<__m128i*>(d + i);
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     if (c4 == 0xffffffffu) {
-      // Fully covered: opaque sources are plain stores.
+      // Fully covered: opaque sources are plain stores, empty ones leave `d`, others
+      // need no scaling by their coverage.
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), alphaMask)) == 0xffff) {
         _mm_storeu_si128(p, v);
         continue;
       }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff) continue;
+      _mm_storeu_si128(p, blend_detail::OverFull4(_mm_loadu_si128(p), v));
+      continue;
     }
     const __m128i k = cov ? blend_detail::Spread4(cov + i) : kRun;
     _mm_storeu_si128(p, blend_detail::Over4(_mm_loadu_si128(p), v, k));

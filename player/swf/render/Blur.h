@@ -12,10 +12,18 @@
 namespace lumadex::swf {
 
 // One pass of one direction: pixels up to `reach` away count fully, the two at
-// `reach` + 1 by `edge`; the sum is scaled by `full` (1 / size).
+// `reach` + 1 by `edge`; the sum is scaled by `full` (1 / size). Boxes reaching at most
+// kWholeReach weigh in whole numbers instead, the sum by `weight` and the two ends by
+// `edgeWeight`, then shifted right by `shift` with rounding: their sums of bytes fit in
+// 15 bits, which lets SSE2 take sixteen at a time in 16-bit lanes. The weights of a
+// whole box add up to 2^shift, so a flat picture stays as it is.
+constexpr int kWholeReach = 63;
+
 struct BoxKernel {
   int reach = 0;
   float full = 1, edge = 0;
+  bool whole = false;
+  int weight = 0, edgeWeight = 0, shift = 0;
   bool active = false;
 };
 
@@ -27,6 +35,7 @@ int BlurReach(float size, int passes);
 struct BlurScratch {
   std::vector<uint8_t> image, line, bytes;
   std::vector<int32_t> sums;
+  std::vector<uint16_t> smallSums;
 };
 
 // Blurs `h` rows of `w` premultiplied pixels (stride `w`) in place.

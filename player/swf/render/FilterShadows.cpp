@@ -28,6 +28,61 @@ inline uint32_t Strengthen(int v, float strength) {
   return s >= 255 ? 255u : static_cast<uint32_t>(s);
 }
 
+// The pixels `d` over the pixels `s`, into `d`: where `d` is opaque it stays, where it is
+// empty (all four bytes 0) it takes `s` as it is, elsewhere the two blend as BlendPixels
+// blends them.
+void UnderPixels(uint32_t* d, const uint32_t* s, unsigned len) {
+  unsigned i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u)), zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi8(static_cast<char>(255));
+  for (; i + 4 <= len; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(d + i);
+    const __m128i top = _mm_loadu_si128(p);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(top, alpha), alpha)) == 0xffff) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xffff) {
+      _mm_storeu_si128(p, under);
+      continue;
+    }
+    _mm_storeu_si128(p, blend_detail::Over4(under, top, all));
+  }
+#endif
+  for (; i < len; ++i) {
+    const uint32_t top = d[i];
+    if ((top >> 24) == 255) continue;
+    d[i] = top ? OverPixel(s[i], top, 255) : s[i];
+  }
+}
+
+// The pixels `d` over the effect tint[v[i]], into `d`, as UnderPixels blends them; the
+// effect is looked up only where `d` is not opaque.
+void UnderTinted(uint32_t* d, const uint8_t* v, const uint32_t* tint, unsigned len) {
+  unsigned i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u)), zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi8(static_cast<char>(255));
+  for (; i + 4 <= len; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(d + i);
+    const __m128i top = _mm_loadu_si128(p);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(top, alpha), alpha)) == 0xffff) continue;
+    const __m128i under = _mm_setr_epi32(static_cast<int>(tint[v[i]]), static_cast<int>(tint[v[i + 1]]),
+                                         static_cast<int>(tint[v[i + 2]]), static_cast<int>(tint[v[i + 3]]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xffff) {
+      _mm_storeu_si128(p, under);
+      continue;
+    }
+    _mm_storeu_si128(p, blend_detail::Over4(under, top, all));
+  }
+#endif
+  for (; i < len; ++i) {
+    const uint32_t top = d[i];
+    if ((top >> 24) == 255) continue;
+    const uint32_t under = tint[v[i]];
+    d[i] = top ? OverPixel(under, top, 255) : under;
+  }
+}
+
 }  // namespace
 
 void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, FilterScratch& sc) {
@@ -75,9 +130,28 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
       // The blurred alpha, offset: outside the plane on the left and right, `outside`.
       const int sy = y - d.dy;
       const int x0 = std::clamp(d.dx, 0, w), x1 = std::clamp(w + d.dx, 0, w);
+      const bool onPlane = sy >= 0 && sy < h;
+      if (place == Placement::kOuter && f.compositeSource && !f.knockout) {
+        // The object over its effect, the effect looked up as it goes; off the plane it is
+        // the outside's colour, which is mostly nothing.
+        const uint32_t rim = tint[outside];
+        auto underRim = [&](int a, int b) {
+          if (!rim || b <= a) return;
+          std::fill(effect + a, effect + b, rim);
+          UnderPixels(row + a, effect + a, static_cast<unsigned>(b - a));
+        };
+        if (!onPlane) {
+          underRim(0, w);
+          continue;
+        }
+        underRim(0, x0);
+        underRim(x1, w);
+        UnderTinted(row + x0, plane + static_cast<size_t>(sy) * w + (x0 - d.dx), tint, static_cast<unsigned>(x1 - x0));
+        continue;
+      }
       std::fill(effect, effect + x0, tint[outside]);
       std::fill(effect + x1, effect + w, tint[outside]);
-      if (sy < 0 || sy >= h) {
+      if (!onPlane) {
         std::fill(effect + x0, effect + x1, tint[outside]);
       } else {
         const uint8_t* src = plane + static_cast<size_t>(sy) * w + (x0 - d.dx);
@@ -89,8 +163,7 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
         if (f.knockout) {
           for (int x = 0; x < w; ++x) row[x] = ScalePixel(effect[x], 255 - (row[x] >> 24));
         } else if (f.compositeSource) {
-          BlendPixels(effect, row, nullptr, 255, static_cast<unsigned>(w));  // the object over its effect
-          std::copy(effect, effect + w, row);
+          UnderPixels(row, effect, static_cast<unsigned>(w));  // the object over its effect
         } else {
           std::copy(effect, effect + w, row);
         }

@@ -72,6 +72,7 @@ void CompositeLayer(Compositor& c, const uint32_t* px, int w, int h, int x0, int
       src = c.colors.data();
     }
     uint32_t* dst = c.Row(y) + xa;
+    c.Prefetch(xa, y, len);  // short rows far apart: the hardware does not see them coming
     if (!mask) {
       BlendSpan(mode, dst, src, len);
       continue;

@@ -158,23 +158,34 @@ struct GradientGen {
     return _mm_min_epi16(f, _mm_sub_epi32(_mm_set1_epi32(511), f));  // (lanes below 512)
   }
 
+  // The ramp's colours at four indices (0..255) into out[0..3]: the indices packed to 16
+  // bits come out in one 64-bit register move.
+  static void Put4(uint32_t* out, const uint32_t* lut, __m128i idx) {
+#if defined(__x86_64__) || defined(_M_X64)
+    const uint64_t four = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(idx, idx)));
+    out[0] = lut[four & 0xffff];
+    out[1] = lut[(four >> 16) & 0xffff];
+    out[2] = lut[(four >> 32) & 0xffff];
+    out[3] = lut[four >> 48];
+#else
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
+    for (int k = 0; k < 4; ++k) out[k] = lut[at[k]];
+#endif
+  }
+
   // Linear and radial ramps four pixels at a time; returns how many pixels it did.
   template <int kKind, int kSpread>
   unsigned Loop4(uint32_t* out, double gx, double gy, unsigned len) const {
     const uint32_t* lut = ramp->lut;
     const __m128 steps = _mm_set_ps(3, 2, 1, 0);
     unsigned i = 0;
-    alignas(16) int32_t idx[4];
     if (kKind == 0) {
       const __m128 u0 = _mm_set1_ps(static_cast<float>((gx + 16384) * (1.0 / 128)));
       const __m128 du = _mm_set1_ps(static_cast<float>(inv.a * (1.0 / 128)));
       for (; i + 4 <= len; i += 4) {
         const __m128 u = _mm_add_ps(u0, _mm_mul_ps(du, _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
-        out[i] = lut[idx[0]];
-        out[i + 1] = lut[idx[1]];
-        out[i + 2] = lut[idx[2]];
-        out[i + 3] = lut[idx[3]];
+        Put4(out + i, lut, Index4<kSpread>(u));
       }
     } else if (kKind == 2) {
       // As in Loop, with the root rearranged so nothing cancels: with f the focal point,
@@ -196,25 +207,28 @@ struct GradientGen {
         const __m128 behind = _mm_div_ps(_mm_mul_ps(dd, k256), _mm_sub_ps(root, c));  // c < 0
         const __m128 ge = _mm_cmpge_ps(c, zero);
         const __m128 u = _mm_or_ps(_mm_and_ps(ge, ahead), _mm_andnot_ps(ge, behind));
-        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
-        out[i] = lut[idx[0]];
-        out[i + 1] = lut[idx[1]];
-        out[i + 2] = lut[idx[2]];
-        out[i + 3] = lut[idx[3]];
+        Put4(out + i, lut, Index4<kSpread>(u));
       }
     } else {
       const __m128 x0 = _mm_set1_ps(static_cast<float>(gx)), y0 = _mm_set1_ps(static_cast<float>(gy));
       const __m128 dx = _mm_set1_ps(static_cast<float>(inv.a)), dy = _mm_set1_ps(static_cast<float>(inv.b));
-      const __m128 scale = _mm_set1_ps(1.0f / 64);
-      for (; i + 4 <= len; i += 4) {
-        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), steps);
+      const __m128 scale = _mm_set1_ps(1.0f / 64), four = _mm_set1_ps(4);
+      // (Pixel numbers stay whole in single precision, so stepping them by four gives the
+      // same values as converting each.)
+      __m128 k = steps;
+      if (inv.b == 0) {
+        // Unrotated: y is the same along the row, and so is its square.
+        const __m128 yy = _mm_mul_ps(y0, y0);
+        for (; i + 4 <= len; i += 4, k = _mm_add_ps(k, four)) {
+          const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k));
+          const __m128 u = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), yy)), scale);
+          Put4(out + i, lut, Index4<kSpread>(u));
+        }
+      }
+      for (; i + 4 <= len; i += 4, k = _mm_add_ps(k, four)) {
         const __m128 x = _mm_add_ps(x0, _mm_mul_ps(dx, k)), y = _mm_add_ps(y0, _mm_mul_ps(dy, k));
         const __m128 u = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y))), scale);
-        _mm_store_si128(reinterpret_cast<__m128i*>(idx), Index4<kSpread>(u));
-        out[i] = lut[idx[0]];
-        out[i + 1] = lut[idx[1]];
-        out[i + 2] = lut[idx[2]];
-        out[i + 3] = lut[idx[3]];
+        Put4(out + i, lut, Index4<kSpread>(u));
       }
     }
     return i;

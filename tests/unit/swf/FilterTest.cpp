@@ -3,6 +3,7 @@
 // so both builds give the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -34,7 +35,9 @@ std::vector<uint8_t> DirectPass(const std::vector<uint8_t>& in, int w, int h, in
         const int ends = rows ? at(x - k.reach - 1, y, c) + at(x + k.reach + 1, y, c)
                               : at(x, y - k.reach - 1, c) + at(x, y + k.reach + 1, c);
         const float v = static_cast<float>(sum) * k.full + static_cast<float>(ends) * k.edge + 0.5f;
-        out[(static_cast<size_t>(y) * w + x) * ch + c] = static_cast<uint8_t>(std::min(255, static_cast<int>(v)));
+        const int whole = (sum * k.weight + ends * k.edgeWeight + (1 << k.shift >> 1)) >> k.shift;
+        out[(static_cast<size_t>(y) * w + x) * ch + c] =
+            static_cast<uint8_t>(std::min(255, k.whole ? whole : static_cast<int>(v)));
       }
   return out;
 }
@@ -57,6 +60,10 @@ TEST(SwfBlur, RunningSumsGiveTheDirectBoxSums) {
       {37, 23, 5, 5, 1, 0},   {40, 19, 2.5f, 7.25f, 2, 0}, {16, 16, 30, 1, 3, 0},
       {9, 41, 1, 4, 1, 255},  {33, 17, 3, 3, 15, 0},       {5, 5, 60, 60, 1, 255},
       {61, 3, 1.01f, 2, 2, 0}, {1, 1, 9, 9, 1, 0},
+      // Past the 16 x 16 and 32 x 32 blocks transposes move at once, ragged on both sides.
+      {70, 45, 6.5f, 3, 2, 255}, {33, 64, 2, 9, 1, 0}, {64, 32, 3.5f, 1, 1, 0},
+      // One direction only, an even number of passes.
+      {20, 30, 1, 5, 2, 0}, {30, 20, 7, 1, 2, 255},
   };
   std::mt19937 rng(7);
   BlurScratch scratch;
@@ -84,6 +91,36 @@ TEST(SwfBlur, RunningSumsGiveTheDirectBoxSums) {
     const auto wantPlane = DirectBlur(plane, c.w, c.h, 1, c.sx, c.sy, c.passes, c.outside);
     BlurPlane(plane.data(), c.w, c.h, c.sx, c.sy, c.passes, c.outside, scratch);
     EXPECT_EQ(plane, wantPlane);
+  }
+}
+
+TEST(SwfBlur, OnePassIsTheBoxAverageRounded) {
+  // A row of random bytes between flat runs of 255 and 0, blurred once along its length:
+  // every sample is the exact average over the box (the two end pixels weighted by what
+  // the box covers of them), rounded, within a hair; flat runs stay flat. Sizes on both
+  // sides of the widest box weighed in whole numbers.
+  const float sizes[] = {1.01f, 1.5f, 2, 3, 4.75f, 6.4f, 20.8f, 33.3f, 126.9f, 128.5f, 131, 140.25f};
+  std::mt19937 rng(5);
+  BlurScratch scratch;
+  for (float size : sizes) {
+    SCOPED_TRACE(testing::Message() << "size " << size);
+    // Runs of 0, 255, random bytes and 0 again; outside the line counts as 0.
+    const int flat = 160, n = 3 * flat + 200;
+    std::vector<uint8_t> line(n, 0);
+    for (int i = flat; i < 2 * flat; ++i) line[static_cast<size_t>(i)] = 255;
+    for (int i = 2 * flat; i < 2 * flat + 200; ++i) line[static_cast<size_t>(i)] = static_cast<uint8_t>(rng() % 256);
+    const auto in = line;
+    BlurPlane(line.data(), n, 1, size, 1, 1, 0, scratch);
+    const int reach = static_cast<int>(std::floor((size - 1) / 2));
+    const double frac = (size - (2 * reach + 1)) / 2.0;
+    auto at = [&](int i) { return i < 0 || i >= n ? 0.0 : static_cast<double>(in[static_cast<size_t>(i)]); };
+    for (int i = 0; i < n; ++i) {
+      double sum = frac * (at(i - reach - 1) + at(i + reach + 1));
+      for (int d = -reach; d <= reach; ++d) sum += at(i + d);
+      ASSERT_NEAR(line[static_cast<size_t>(i)], sum / size, 0.51) << "at " << i;
+    }
+    for (int i = 0; i < flat - reach - 1; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], 0) << "at " << i;
+    for (int i = flat + reach + 1; i < 2 * flat - reach - 1; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], 255) << "at " << i;
   }
 }
 
@@ -277,6 +314,46 @@ TEST(SwfFilters, GlowsSpreadByTheirBlurAndStrength) {
   const Margins m = FilterMargins({Shadow(FilterType::kGlow, 5, 4)}, 1);
   EXPECT_EQ(m.left, 2);
   EXPECT_EQ(m.right, 2);
+}
+
+TEST(SwfFilters, AnObjectLiesOverItsOwnOuterEffect) {
+  // Objects of every kind of pixel (empty, opaque, translucent, and runs of each longer
+  // than four) on widths that leave ragged ends: the composite is the hidden object's
+  // effect with the object blended over it pixel by pixel. Offsets put part of the
+  // effect, or all of it (-40), off the blurred plane, where a gradient glow still has
+  // its ramp's first colour.
+  struct Case {
+    int w, h;
+    FilterType type;
+    float distance;
+  } cases[] = {{1, 1, FilterType::kGlow, 0},           {3, 5, FilterType::kGlow, 0},
+               {17, 9, FilterType::kDropShadow, 3},      {36, 20, FilterType::kGlow, 0},
+               {45, 31, FilterType::kDropShadow, -6},    {23, 14, FilterType::kGradientGlow, 4},
+               {29, 16, FilterType::kGradientGlow, -5},  {40, 9, FilterType::kGradientGlow, -40}};
+  std::mt19937 rng(11);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    std::vector<uint32_t> object(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < object.size();) {
+      const uint32_t kind = rng() % 3, run = 1 + rng() % 9;
+      for (uint32_t k = 0; k < run && i < object.size(); ++k, ++i) {
+        const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : 1 + rng() % 254;
+        object[i] = (a << 24) | ((rng() % (a + 1)) << 16) | ((rng() % (a + 1)) << 8) | (rng() % (a + 1));
+      }
+    }
+    Filter f = Shadow(c.type, 4, c.distance, 0.5f);
+    f.color = {40, 200, 90, 200};
+    f.strength = 1.5f;
+    // A gradient glow's ramp colours even where the blurred alpha is 0.
+    f.stops = {{0, {200, 40, 40, 255}}, {255, {20, 20, 220, 128}}};
+    FilterScratch sc;
+    auto shown = object, hidden = object;
+    ApplyFilters({f}, 1, shown.data(), c.w, c.h, sc);
+    f.compositeSource = false;
+    ApplyFilters({f}, 1, hidden.data(), c.w, c.h, sc);
+    for (size_t i = 0; i < object.size(); ++i)
+      ASSERT_EQ(shown[i], OverPixel(hidden[i], object[i], 255)) << "pixel " << i << std::hex << " object " << object[i];
+  }
 }
 
 TEST(SwfFilters, BevelsLightTheSideTowardsTheLight) {

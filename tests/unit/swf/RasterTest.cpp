@@ -311,6 +311,7 @@ TEST(SwfBlend, FourAtATimeMatchesOnePixelAtATime) {
       cov[i] = coverage();
     }
     if (round % 5 == 0) std::fill(cov.begin(), cov.end(), 255);  // whole quads fully covered
+    if (round % 4 == 1) std::fill(src.begin(), src.begin() + len / 2, 0u);  // and quads of nothing
     const uint32_t color = pixel(opaque);
     const uint8_t cover = coverage();
     auto expect = [&](const std::vector<uint32_t>& got, auto one, const char* what) {
