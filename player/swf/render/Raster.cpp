@@ -52,6 +52,42 @@ void Raster::MoveTo(double x, double y) {
   pts_.push_back({x, y});
 }
 
+void Raster::AddContours(const double* xy, size_t points, const uint32_t* starts, size_t contours, double dx,
+                         double dy, double x0, double y0, double x1, double y1) {
+  if (!points || !contours) return;
+  x0 += dx;
+  x1 += dx;
+  y0 += dy;
+  y1 += dy;
+  // Points that might need pinning go one by one.
+  if (!(x0 == Pin(x0) && x1 == Pin(x1) && y0 == Pin(y0) && y1 == Pin(y1))) {
+    for (size_t c = 0; c < contours; ++c) {
+      const size_t e = c + 1 < contours ? starts[c + 1] : points;
+      for (size_t i = starts[c]; i < e; ++i) {
+        if (i == starts[c]) MoveTo(xy[2 * i] + dx, xy[2 * i + 1] + dy);
+        else LineTo(xy[2 * i] + dx, xy[2 * i + 1] + dy);
+      }
+    }
+    return;
+  }
+  const size_t base = pts_.size();
+  if (base == 0) {
+    minX_ = x0;
+    maxX_ = x1;
+    minY_ = y0;
+    maxY_ = y1;
+  } else {
+    minX_ = std::min(minX_, x0);
+    maxX_ = std::max(maxX_, x1);
+    minY_ = std::min(minY_, y0);
+    maxY_ = std::max(maxY_, y1);
+  }
+  for (size_t c = 0; c < contours; ++c) starts_.push_back(static_cast<uint32_t>(base + starts[c]));
+  pts_.resize(base + points);
+  Point* out = pts_.data() + base;
+  for (size_t i = 0; i < points; ++i) out[i] = {xy[2 * i] + dx, xy[2 * i + 1] + dy};
+}
+
 void Raster::Begin() {
   active_ = false;
   lines_.clear();

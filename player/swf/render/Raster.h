@@ -41,6 +41,10 @@ class Raster {
     maxY_ = y > maxY_ ? y : maxY_;
     pts_.push_back({x, y});
   }
+  // Contours already made (`points` x, y pairs, each contour from its start on), moved
+  // by (dx, dy); [x0, x1] x [y0, y1] bounds the points before the move.
+  void AddContours(const double* xy, size_t points, const uint32_t* starts, size_t contours, double dx, double dy,
+                   double x0, double y0, double x1, double y1);
   bool Empty() const { return pts_.size() < 3; }
   // The outline's extent so far (meaningless when Empty).
   double MinX() const { return minX_; }

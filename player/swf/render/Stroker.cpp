@@ -20,15 +20,7 @@ double MinSingular(const Matrix& m) {
 }  // namespace
 
 void AddOutline(const Outline& o, double dx, double dy, Raster& ras) {
-  const size_t n = o.Points();
-  for (size_t c = 0; c < o.starts.size(); ++c) {
-    const size_t s = o.starts[c], e = c + 1 < o.starts.size() ? o.starts[c + 1] : n;
-    for (size_t i = s; i < e; ++i) {
-      const double x = o.xy[2 * i] + dx, y = o.xy[2 * i + 1] + dy;
-      if (i == s) ras.MoveTo(x, y);
-      else ras.LineTo(x, y);
-    }
-  }
+  ras.AddContours(o.xy.data(), o.Points(), o.starts.data(), o.starts.size(), dx, dy, o.x0, o.y0, o.x1, o.y1);
 }
 
 void Stroker::Emit(double x, double y) {

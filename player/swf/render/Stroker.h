@@ -21,17 +21,29 @@ struct Polyline {
 struct Outline {
   std::vector<double> xy;         // x, y pairs
   std::vector<uint32_t> starts;   // the first point of each contour
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the points' bounds (when there are any)
   void Clear() {
     xy.clear();
     starts.clear();
   }
   void MoveTo(double x, double y) {
     starts.push_back(static_cast<uint32_t>(xy.size() / 2));
-    xy.push_back(x);
-    xy.push_back(y);
+    Add(x, y);
   }
   void LineTo(double x, double y) {
     if (starts.empty()) starts.push_back(0);
+    Add(x, y);
+  }
+  void Add(double x, double y) {
+    if (xy.empty()) {
+      x0 = x1 = x;
+      y0 = y1 = y;
+    } else {
+      x0 = x < x0 ? x : x0;
+      x1 = x > x1 ? x : x1;
+      y0 = y < y0 ? y : y0;
+      y1 = y > y1 ? y : y1;
+    }
     xy.push_back(x);
     xy.push_back(y);
   }

@@ -275,6 +275,11 @@ TEST(SwfStroker, OutlinesEncloseTheirArea) {
   scaled.scaled = true;
   scaled.localWidth = 200;
   EXPECT_NEAR(StrokeArea({400, 2000, 2400, 2000}, false, scaled, Matrix::Scale(0.05, 0.025)), 500, 5);
+  // The outline is built without the matrix's move and moved whole after: far points
+  // brought into view keep their shape, and a line moved millions of pixels away (pinned
+  // point by point) draws nothing.
+  EXPECT_NEAR(StrokeArea({1e7f + 20, 50, 1e7f + 120, 50}, false, style(10, 2, 0), Matrix::Translate(-1e7, 0)), 1100, 1);
+  EXPECT_NEAR(StrokeArea(segment, false, style(10, 2, 0), Matrix::Translate(1e9, 0)), 0, 0.01);
 }
 
 // ------------------------------------------------------------------ compositing
