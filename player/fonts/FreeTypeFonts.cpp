@@ -194,6 +194,7 @@ class FtFace final : public FontFace {
     }
     swf::FillStyle fill;
     out.shape.fills.push_back(fill);
+    out.shape.nonZeroWinding = true;  // outline fonts overlap contours and fill by non-zero
     swf::SetBoundsFromEdges(out.shape);
     // Advances in whole pixels at this size, as the system lays text out.
     out.advance = static_cast<int32_t>(std::lround(advance * scale / 20)) * 20;

@@ -113,6 +113,7 @@ class GdiFace final : public FontFace {
     Decode(buf, scale, out);
     swf::FillStyle fill;
     out.shape.fills.push_back(fill);
+    out.shape.nonZeroWinding = true;  // outline fonts overlap contours and fill by non-zero
     swf::SetBoundsFromEdges(out.shape);
     out.advance = static_cast<int32_t>(std::lround(gm.gmCellIncX * scale / 20)) * 20;
     return true;

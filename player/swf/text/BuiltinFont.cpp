@@ -139,6 +139,7 @@ Glyph MakeGlyph(const char* spec, uint16_t code) {
   g.code = code;
   FillStyle fs;
   g.shape.fills.push_back(fs);
+  g.shape.nonZeroWinding = true;  // its strokes overlap where they meet
   int maxX = 2;
   double px = 0, py = 0;
   bool have = false;

@@ -130,6 +130,7 @@ TEST_F(SystemFonts, SongTiShowsChineseAndLatinAtTheSize) {
   GlyphOutline g;
   ASSERT_TRUE(face->Glyph(U'屏', 240, g));
   EXPECT_GT(EdgeCount(g), 20);
+  EXPECT_TRUE(g.shape.nonZeroWinding) << "outline fonts fill by non-zero: overlapping strokes are no holes";
   EXPECT_EQ(g.advance, 240) << "a Chinese character is one em wide";
   // The outline lies in the em box above the baseline, within a pixel or two.
   EXPECT_GE(g.shape.bounds.xmin, -40);
@@ -210,6 +211,7 @@ TEST(FontLibrary, WithoutAProviderSystemTextUsesTheBuiltInFont) {
   EXPECT_TRUE(font->Has(U'A'));
   EXPECT_GT(font->Advance('A', 240), 0);
   EXPECT_TRUE(font->Glyph('A', 240).shape);
+  EXPECT_TRUE(font->Glyph('A', 240).shape->nonZeroWinding) << "its strokes overlap where they meet";
   EXPECT_TRUE(font->Glyph(U'屏', 240).shape) << "unknown characters show as a box";
   EXPECT_EQ(font->Advance('\r', 240), 0);
 }
@@ -232,6 +234,7 @@ TEST(FileFonts, OneFileIsEveryFontInEveryStyle) {
     GlyphOutline g;
     ASSERT_TRUE(face->Glyph(U'L', 320, g));
     EXPECT_GT(g.shape.paths.size(), 0u);
+    EXPECT_TRUE(g.shape.nonZeroWinding);
     EXPECT_EQ(g.advance % 20, 0) << "advances are whole pixels";
   }
   // Plain 'L' is about half an em wide, a made-up bold one no narrower.
