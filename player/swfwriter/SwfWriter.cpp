@@ -663,7 +663,7 @@ uint16_t MovieWriter::DefineShape(const ShapeBuilder& s, int version) {
   b.WriteRect(s.Bounds());
   if (version >= 4) {
     b.WriteRect(s.Bounds());
-    b.U8(0);
+    b.U8(s.nonZeroWinding ? 0x04 : 0);
   }
   s.Encode(b, version, true);
   Tag(version == 1 ? 2 : version == 2 ? 22 : version == 3 ? 32 : 83, b.Data());

@@ -100,6 +100,8 @@ class ShapeBuilder {
   void Encode(Bytes& out, int version, bool withStyles) const;
   // The edge records only (the end shape of a morph).
   void EncodeMorphEdges(Bytes& out) const;
+  // DefineShape4 only: fills by the non-zero rule instead of even-odd.
+  bool nonZeroWinding = false;
   const std::vector<FillStyle>& Fills() const { return groups_.front().fills; }
   const std::vector<LineStyle>& Lines() const { return groups_.front().lines; }
 

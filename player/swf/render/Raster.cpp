@@ -21,6 +21,10 @@ uint8_t Alpha(float s) {
   return v >= 1.0f ? 255 : static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
+// Even-odd: the winding folded into [0, 1] (0 at even windings, 1 at odd ones, and the
+// share in between where an edge crosses the pixel).
+float Fold(float s) { return std::fabs(s - 2.0f * std::nearbyint(0.5f * s)); }
+
 }  // namespace
 
 void Raster::SetClip(int x1, int y1, int x2, int y2) {
@@ -315,6 +319,7 @@ namespace {
 
 // The running sum over one block: coverages out, the buffer zeroed behind it, and a bit
 // per pixel of the block whose coverage is not zero.
+template <bool kEvenOdd>
 inline float SweepBlock(float* a, uint8_t* cov, float s, unsigned& inked) {
 #if defined(__SSE2__)
   static_assert(kBlock == 16, "four vectors of four");
@@ -330,7 +335,13 @@ inline float SweepBlock(float* a, uint8_t* cov, float s, unsigned& inked) {
     v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
     v = _mm_add_ps(v, run);
     run = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-    q[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v, absMask), one), k255), half));
+    __m128 w = v;
+    if constexpr (kEvenOdd) {
+      // v - 2 * round(v / 2), rounded to nearest as Fold does.
+      const __m128 r = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(v, half)));
+      w = _mm_sub_ps(v, _mm_add_ps(r, r));
+    }
+    q[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(w, absMask), one), k255), half));
   }
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(cov), bytes);
@@ -341,7 +352,7 @@ inline float SweepBlock(float* a, uint8_t* cov, float s, unsigned& inked) {
   for (int i = 0; i < kBlock; ++i) {
     s += a[i];
     a[i] = 0;
-    cov[i] = Alpha(s);
+    cov[i] = Alpha(kEvenOdd ? Fold(s) : s);
     if (cov[i]) inked |= 1u << i;
   }
   return s;
@@ -399,12 +410,12 @@ bool Raster::SweepRow(int row) {
       if (x > next) {
         // Between edge blocks the coverage stays what the last block left.
         closeOpen();
-        const uint8_t c = Alpha(s);
+        const uint8_t c = Alpha(evenOdd_ ? Fold(s) : s);
         const int e = std::min(x, w_);
         if (c && e > next) spans_.push_back({x0_ + next, e - next, nullptr, c});
       }
       unsigned inked;
-      s = SweepBlock(a + x, cov + x, s, inked);
+      s = evenOdd_ ? SweepBlock<true>(a + x, cov + x, s, inked) : SweepBlock<false>(a + x, cov + x, s, inked);
       if (inked) {
         if (first < 0) first = x + std::countr_zero(inked);
         last = x + 32 - std::countl_zero(inked);

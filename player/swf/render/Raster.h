@@ -1,5 +1,5 @@
 #pragma once
-// Anti-aliased coverage of polygons under the non-zero winding rule.
+// Anti-aliased coverage of polygons under the non-zero or the even-odd winding rule.
 //
 // Every edge adds, into a dense buffer over the outline's box, the signed area it leaves
 // to its right in each pixel it crosses; a running sum along a row then gives each
@@ -25,6 +25,10 @@ class Raster {
   void SetClip(int x1, int y1, int x2, int y2);
   // Forgets the outline; the clip stays.
   void Reset();
+  // The rule the next outlines are filled by: non-zero (the default) or even-odd, where
+  // what two contours cover is a hole. Stays until changed.
+  void SetEvenOdd(bool on) { evenOdd_ = on; }
+  bool EvenOdd() const { return evenOdd_; }
   // Device pixels. Contours close by themselves; coordinates beyond a few million pixels
   // (or not numbers) are pinned far outside every buffer.
   void MoveTo(double x, double y);
@@ -92,6 +96,7 @@ class Raster {
   std::vector<uint8_t> covers_;
   std::vector<RasterSpan> spans_;
   bool active_ = false;
+  bool evenOdd_ = false;
   bool direct_ = false;         // edges go straight into the buffer (one band)
 };
 

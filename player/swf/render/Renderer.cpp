@@ -416,6 +416,9 @@ void Renderer::DrawShape(Compositor& c, const Shape& s, const Matrix& m, const C
     painter_->Paint(c, fs, m, cx, box, fs.IsBitmap() ? BitmapFor(fs.bitmapId).get() : nullptr, frame_);
   };
 
+  // Fills go by the shape's rule (even-odd unless it asks for non-zero); strokes, and
+  // whatever is drawn after, by non-zero.
+  c.ras.SetEvenOdd(!s.nonZeroWinding);
   for (size_t k = 0; k < f.fills.size(); ++k) {
     if (f.fills[k].empty()) continue;
     UseCoverage(c, s, static_cast<int>(k), m);
@@ -433,6 +436,7 @@ void Renderer::DrawShape(Compositor& c, const Shape& s, const Matrix& m, const C
     paint(s.fills[k]);
     EndCoverage(c);
   }
+  c.ras.SetEvenOdd(false);
   for (size_t k = 0; k < f.lines.size(); ++k) {
     if (f.lines[k].empty()) continue;
     const LineStyle& ls = s.lines[k];

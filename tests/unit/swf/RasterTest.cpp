@@ -41,9 +41,10 @@ struct Coverage {
   }
 };
 
-Coverage Rasterise(const std::vector<Poly>& contours, int cx1, int cy1, int cx2, int cy2) {
+Coverage Rasterise(const std::vector<Poly>& contours, int cx1, int cy1, int cx2, int cy2, bool evenOdd = false) {
   Raster r;
   r.SetClip(cx1, cy1, cx2, cy2);
+  r.SetEvenOdd(evenOdd);
   for (const Poly& p : contours)
     for (size_t i = 0; i < p.size(); ++i) {
       if (i == 0) r.MoveTo(p[i].x, p[i].y);
@@ -145,33 +146,55 @@ TEST(SwfRaster, CoverageIsTheExactAreaInEveryPixel) {
   }
 }
 
-TEST(SwfRaster, NonZeroWindingAcrossContours) {
+TEST(SwfRaster, WindingRulesAcrossContours) {
   const Poly a{{10, 10}, {40, 10}, {40, 40}, {10, 40}};
   const Poly b{{25, 25}, {55, 25}, {55, 55}, {25, 55}};
+  // The second square's left edge halfway across column 25, inside the first square.
+  const Poly half{{25.5, 25}, {55, 25}, {55, 55}, {25.5, 55}};
   struct Case {
     const char* name;
     std::vector<Poly> contours;
+    bool evenOdd;
     int overlap;     // coverage where both squares lie
+    int firstOnly;   // where only the first one does
     int secondOnly;  // and where only the second one does
   };
   const Case cases[] = {
-      {"same direction: covered once", {a, b}, 255, 255},
-      {"opposite directions: a hole", {a, Reversed(b)}, 0, 255},
-      {"the same contour twice: covered once", {a, a}, 255, 0},
+      {"non-zero, same direction: covered once", {a, b}, false, 255, 255, 255},
+      {"non-zero, opposite directions: a hole", {a, Reversed(b)}, false, 0, 255, 255},
+      {"non-zero, the same contour twice: covered once", {a, a}, false, 255, 255, 0},
+      {"even-odd, same direction: a hole", {a, b}, true, 0, 255, 255},
+      {"even-odd, opposite directions: a hole", {a, Reversed(b)}, true, 0, 255, 255},
+      {"even-odd, the same contour twice: nothing", {a, a}, true, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Coverage got = Rasterise(c.contours, 0, 0, 63, 63);
+    Coverage got = Rasterise(c.contours, 0, 0, 63, 63, c.evenOdd);
     EXPECT_EQ(got.At(32, 32), c.overlap);
-    EXPECT_EQ(got.At(15, 15), 255);
+    EXPECT_EQ(got.At(15, 15), c.firstOnly);
     EXPECT_EQ(got.At(50, 50), c.secondOnly);
     EXPECT_EQ(got.At(5, 50), 0);
   }
-  // A figure eight crossing itself: both loops covered, the outside not.
-  Coverage bow = Rasterise({{{10, 10}, {50, 50}, {50, 10}, {10, 50}}}, 0, 0, 63, 63);
-  EXPECT_EQ(bow.At(15, 30), 255);
-  EXPECT_EQ(bow.At(45, 30), 255);
-  EXPECT_EQ(bow.At(30, 15), 0);
+  // A pixel inside the first square that the second covers by half: even-odd leaves the
+  // half covered once.
+  EXPECT_EQ(Rasterise({a, half}, 0, 0, 63, 63, false).At(25, 30), 255);
+  EXPECT_NEAR(Rasterise({a, half}, 0, 0, 63, 63, true).At(25, 30), 128, 1);
+  // A figure eight crossing itself: both loops covered, the outside not, by either rule.
+  for (bool evenOdd : {false, true}) {
+    Coverage bow = Rasterise({{{10, 10}, {50, 50}, {50, 10}, {10, 50}}}, 0, 0, 63, 63, evenOdd);
+    EXPECT_EQ(bow.At(15, 30), 255);
+    EXPECT_EQ(bow.At(45, 30), 255);
+    EXPECT_EQ(bow.At(30, 15), 0);
+  }
+  // A star drawn in one stroke of five lines winds twice round its middle: filled there
+  // by non-zero, a hole by even-odd.
+  Poly star;
+  for (int k = 0; k < 5; ++k) {
+    const double t = -1.5707963 + k * 2.5132741;  // every second point of a pentagon
+    star.push_back({32 + 28 * std::cos(t), 32 + 28 * std::sin(t)});
+  }
+  EXPECT_EQ(Rasterise({star}, 0, 0, 63, 63, false).At(32, 34), 255);
+  EXPECT_EQ(Rasterise({star}, 0, 0, 63, 63, true).At(32, 34), 0);
 }
 
 TEST(SwfRaster, WideInteriorsComeAsRuns) {

@@ -346,6 +346,26 @@ TEST(SwfRender, OverlappingStrokesOfOneStyleNeverCancel) {
   }
 }
 
+TEST(SwfRender, FillsGoByTheShapesWindingRule) {
+  // One fill style over two overlapping squares, with a stroke along both: the overlap is
+  // a hole by the even-odd rule shapes use unless they ask for non-zero; the strokes
+  // stay whole either way.
+  for (bool nonZero : {false, true}) {
+    SCOPED_TRACE(nonZero ? "non-zero" : "even-odd");
+    Frame f = One([&](MovieWriter& w) {
+      ShapeBuilder s;
+      s.nonZeroWinding = nonZero;
+      s.SetFill1(s.AddFill(SolidFill(kRed))).SetLine(s.AddLine(Line(40, kBlack)));
+      s.Rect(200, 200, 1200, 1200).Rect(800, 800, 1200, 1000);
+      PlaceShape(w, s, 1, {}, 4);
+    });
+    EXPECT_COLOR(f, 20, 20, kRed, 10);                     // the first square only
+    EXPECT_COLOR(f, 90, 85, kRed, 10);                     // the second only
+    EXPECT_COLOR(f, 50, 50, nonZero ? kRed : kWhite, 10);  // both
+    EXPECT_COLOR(f, 40, 60, kBlack, 40);                   // the second's left side, inside the first
+  }
+}
+
 TEST(SwfRender, StrokeWithAGradientFill) {
   Frame f = One([&](MovieWriter& w) {
     ShapeBuilder s;
