@@ -327,22 +327,31 @@ inline float SweepBlock(float* a, uint8_t* cov, float s, unsigned& inked) {
   const __m128 one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
   const __m128 zero = _mm_setzero_ps();
   __m128 run = _mm_set1_ps(s);
-  __m128i q[4];
+  __m128 v[4];
   for (int k = 0; k < 4; ++k) {
-    __m128 v = _mm_loadu_ps(a + 4 * k);
+    v[k] = _mm_loadu_ps(a + 4 * k);
     _mm_storeu_ps(a + 4 * k, zero);
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-    v = _mm_add_ps(v, run);
-    run = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128 w = v;
-    if constexpr (kEvenOdd) {
-      // v - 2 * round(v / 2), rounded to nearest as Fold does.
-      const __m128 r = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(v, half)));
-      w = _mm_sub_ps(v, _mm_add_ps(r, r));
-    }
-    q[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(w, absMask), one), k255), half));
+    v[k] = _mm_add_ps(v[k], _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v[k]), 4)));
+    v[k] = _mm_add_ps(v[k], _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v[k]), 8)));
+    v[k] = _mm_add_ps(v[k], run);
+    run = _mm_shuffle_ps(v[k], v[k], _MM_SHUFFLE(3, 3, 3, 3));
   }
+  if constexpr (kEvenOdd) {
+    // Windings within [-1, 1] fold onto themselves, and up to 1.001 (a sum's rounding
+    // hair) into the same byte; only a block that goes beyond (where contours overlap) is
+    // folded: v - 2 * round(v / 2), rounded to nearest as Fold does.
+    const __m128 most = _mm_max_ps(_mm_max_ps(_mm_and_ps(v[0], absMask), _mm_and_ps(v[1], absMask)),
+                                   _mm_max_ps(_mm_and_ps(v[2], absMask), _mm_and_ps(v[3], absMask)));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(most, _mm_set1_ps(1.001f)))) {
+      for (int k = 0; k < 4; ++k) {
+        const __m128 r = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(v[k], half)));
+        v[k] = _mm_sub_ps(v[k], _mm_add_ps(r, r));
+      }
+    }
+  }
+  __m128i q[4];
+  for (int k = 0; k < 4; ++k)
+    q[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v[k], absMask), one), k255), half));
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(cov), bytes);
   inked = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xffffu;
