@@ -140,12 +140,14 @@ TEST_F(RunMode, TheClockShowsAtTheRightOfTheBottomBar) {
   EXPECT_EQ(r.right - r.left, 319);
   EXPECT_EQ(r.bottom - r.top, 25);
   const auto px = wintest::ScreenRect(r);
-  size_t white = 0, black = 0;
+  // Text pixels: light in every channel (anti-aliased glyphs have few pure white ones, and
+  // how many depends on the characters of the day).
+  size_t light = 0, black = 0;
   for (auto p : px) {
-    white += p == 0xFFFFFF;
+    light += (p & 0x808080) == 0x808080;
     black += p == 0x000000;
   }
-  EXPECT_GT(white, 50u) << "no text on the bar";
+  EXPECT_GT(light, 100u) << "no text on the bar";
   EXPECT_GT(black, px.size() / 2) << "the bar is not black";
   PostMessageW(s.form, WM_CLOSE, 0, 0);
   EXPECT_TRUE(s.proc.WaitExit(10000));
