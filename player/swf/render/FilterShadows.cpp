@@ -28,10 +28,11 @@ inline uint32_t Strengthen(int v, float strength) {
   return s >= 255 ? 255u : static_cast<uint32_t>(s);
 }
 
-// The pixels `d` over the pixels `s`, into `d`: where `d` is opaque it stays, where it is
-// empty (all four bytes 0) it takes `s` as it is, elsewhere the two blend as BlendPixels
-// blends them.
-void UnderPixels(uint32_t* d, const uint32_t* s, unsigned len) {
+// The pixels `d` over the pixels under(i), into `d`: where `d` is opaque it stays (and
+// under(i) is not asked for), where it is empty (all four bytes 0) it takes under(i) as
+// it is, elsewhere the two blend as BlendPixels blends them.
+template <class Under>
+void UnderPixels(uint32_t* d, unsigned len, const Under& under) {
   unsigned i = 0;
 #if defined(__SSE2__)
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u)), zero = _mm_setzero_si128();
@@ -40,46 +41,20 @@ void UnderPixels(uint32_t* d, const uint32_t* s, unsigned len) {
     __m128i* p = reinterpret_cast<__m128i*>(d + i);
     const __m128i top = _mm_loadu_si128(p);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(top, alpha), alpha)) == 0xffff) continue;
-    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i u = _mm_setr_epi32(static_cast<int>(under(i)), static_cast<int>(under(i + 1)),
+                                     static_cast<int>(under(i + 2)), static_cast<int>(under(i + 3)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xffff) {
-      _mm_storeu_si128(p, under);
+      _mm_storeu_si128(p, u);
       continue;
     }
-    _mm_storeu_si128(p, blend_detail::Over4(under, top, all));
+    _mm_storeu_si128(p, blend_detail::Over4(u, top, all));
   }
 #endif
   for (; i < len; ++i) {
     const uint32_t top = d[i];
     if ((top >> 24) == 255) continue;
-    d[i] = top ? OverPixel(s[i], top, 255) : s[i];
-  }
-}
-
-// The pixels `d` over the effect tint[v[i]], into `d`, as UnderPixels blends them; the
-// effect is looked up only where `d` is not opaque.
-void UnderTinted(uint32_t* d, const uint8_t* v, const uint32_t* tint, unsigned len) {
-  unsigned i = 0;
-#if defined(__SSE2__)
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u)), zero = _mm_setzero_si128();
-  const __m128i all = _mm_set1_epi8(static_cast<char>(255));
-  for (; i + 4 <= len; i += 4) {
-    __m128i* p = reinterpret_cast<__m128i*>(d + i);
-    const __m128i top = _mm_loadu_si128(p);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(top, alpha), alpha)) == 0xffff) continue;
-    const __m128i under = _mm_setr_epi32(static_cast<int>(tint[v[i]]), static_cast<int>(tint[v[i + 1]]),
-                                         static_cast<int>(tint[v[i + 2]]), static_cast<int>(tint[v[i + 3]]));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xffff) {
-      _mm_storeu_si128(p, under);
-      continue;
-    }
-    _mm_storeu_si128(p, blend_detail::Over4(under, top, all));
-  }
-#endif
-  for (; i < len; ++i) {
-    const uint32_t top = d[i];
-    if ((top >> 24) == 255) continue;
-    const uint32_t under = tint[v[i]];
-    d[i] = top ? OverPixel(under, top, 255) : under;
+    const uint32_t u = under(i);
+    d[i] = top ? OverPixel(u, top, 255) : u;
   }
 }
 
@@ -138,7 +113,7 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
         auto underRim = [&](int a, int b) {
           if (!rim || b <= a) return;
           std::fill(effect + a, effect + b, rim);
-          UnderPixels(row + a, effect + a, static_cast<unsigned>(b - a));
+          UnderPixels(row + a, static_cast<unsigned>(b - a), [&](unsigned i) { return effect[a + i]; });
         };
         if (!onPlane) {
           underRim(0, w);
@@ -146,7 +121,8 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
         }
         underRim(0, x0);
         underRim(x1, w);
-        UnderTinted(row + x0, plane + static_cast<size_t>(sy) * w + (x0 - d.dx), tint, static_cast<unsigned>(x1 - x0));
+        const uint8_t* v = plane + static_cast<size_t>(sy) * w + (x0 - d.dx);
+        UnderPixels(row + x0, static_cast<unsigned>(x1 - x0), [&](unsigned i) { return tint[v[i]]; });
         continue;
       }
       std::fill(effect, effect + x0, tint[outside]);
@@ -163,7 +139,7 @@ void ApplyShadowFilter(const DeviceFilter& d, uint32_t* px, int w, int h, Filter
         if (f.knockout) {
           for (int x = 0; x < w; ++x) row[x] = ScalePixel(effect[x], 255 - (row[x] >> 24));
         } else if (f.compositeSource) {
-          UnderPixels(row, effect, static_cast<unsigned>(w));  // the object over its effect
+          UnderPixels(row, static_cast<unsigned>(w), [&](unsigned i) { return effect[i]; });  // the object over its effect
         } else {
           std::copy(effect, effect + w, row);
         }

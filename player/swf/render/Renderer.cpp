@@ -42,13 +42,27 @@ Matrix Renderer::ShowAll(const Rect& stage, int width, int height) {
   return {s / 20, 0, 0, s / 20, ox - stage.xmin / 20.0 * s, oy - stage.ymin / 20.0 * s};
 }
 
-void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
-  if (!bgra || width <= 0 || height <= 0) return;
-  uint32_t px = c.b | (c.g << 8) | (c.r << 16) | (0xffu << 24);
+namespace {
+
+// The colour everywhere but in the box x0..x1, y0..y1 (inclusive; empty when x0 > x1).
+void ClearAround(uint8_t* bgra, int width, int height, int stride, Rgba c, int x0, int y0, int x1, int y1) {
+  const uint32_t px = c.b | (c.g << 8) | (c.r << 16) | (0xffu << 24);
   for (int y = 0; y < height; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(bgra + static_cast<ptrdiff_t>(y) * stride);
-    std::fill(row, row + width, px);
+    if (y < y0 || y > y1 || x0 > x1) {
+      std::fill(row, row + width, px);
+    } else {
+      std::fill(row, row + x0, px);
+      std::fill(row + x1 + 1, row + width, px);
+    }
   }
+}
+
+}  // namespace
+
+void Renderer::Clear(uint8_t* bgra, int width, int height, int stride, Rgba c) {
+  if (!bgra || width <= 0 || height <= 0) return;
+  ClearAround(bgra, width, height, stride, c, 0, 0, -1, -1);
 }
 
 // Everything that decides the picture: the display tree with its placements and frames,
@@ -203,21 +217,7 @@ void Renderer::RenderFrame(Runtime& rt, uint8_t* bgra, int width, int height, in
     ux0 = uy0 = 0;
     ux1 = uy1 = -1;
   }
-  if (ux0 > ux1 || uy0 > uy1) {
-    Clear(bgra, width, height, stride, rt.background);
-  } else {
-    const Rgba bg = rt.background;
-    const uint32_t px = bg.b | (bg.g << 8) | (bg.r << 16) | (0xffu << 24);
-    for (int y = 0; y < height; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(bgra + static_cast<ptrdiff_t>(y) * stride);
-      if (y < uy0 || y > uy1) {
-        std::fill(row, row + width, px);
-      } else {
-        std::fill(row, row + ux0, px);
-        std::fill(row + ux1 + 1, row + width, px);
-      }
-    }
-  }
+  ClearAround(bgra, width, height, stride, rt.background, ux0, uy0, ux1, uy1);
   if (c.cx2 < c.cx1 || c.cy2 < c.cy1) return;
   c.ras.SetClip(c.cx1, c.cy1, c.cx2, c.cy2);
   c.inLayer = false;

@@ -1,29 +1,15 @@
 #include "player/swf/render/StrokeCache.h"
 
-#include <cstring>
+#include "player/swf/render/TreeHash.h"
 
 namespace lumadex::swf {
 
 size_t StrokeCache::Hash::operator()(const Key& k) const {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&](uint64_t v) {
-    h ^= v;
-    h *= 1099511628211ull;
-    h ^= h >> 29;
-  };
-  auto bits = [](double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-  };
-  mix(k.flat);
-  mix(k.style);
-  mix(bits(k.a));
-  mix(bits(k.b));
-  mix(bits(k.c));
-  mix(bits(k.d));
-  mix(bits(k.width));
-  return static_cast<size_t>(h);
+  Hasher hs;
+  hs.Add(k.flat);
+  hs.Add(k.style);
+  for (double v : {k.a, k.b, k.c, k.d, k.width}) hs.Add(v);
+  return static_cast<size_t>(hs.h);
 }
 
 void StrokeCache::Trim(uint64_t frame) {
