@@ -14,8 +14,9 @@ namespace lumadex::swf {
 namespace {
 
 constexpr int kBlock = 16;        // pixels per bit of the row masks
-// Columns past the last pixel that edges may write: a piece ends one column past its last.
-constexpr int kGuard = 2;
+// Columns past the last pixel that edges may write: a piece within one column writes the
+// two after it (the second with nothing).
+constexpr int kGuard = 3;
 uint8_t Alpha(float s) {
   const float v = std::fabs(s);
   return v >= 1.0f ? 255 : static_cast<uint8_t>(v * 255.0f + 0.5f);
@@ -233,37 +234,56 @@ inline void MarkBlocks(uint64_t* w, unsigned c0, unsigned c1) {
 // pixel right of the edge, averaged over the piece; the row `a` holds its differences.
 // The x lie in [0, width] (a rounding hair aside).
 //
-// A piece within one column (or too steep to tell), as most pieces of small shapes and
-// thin strokes are, gives its column the share right of its middle and the next column
-// the rest. Otherwise the covered share grows quadratically in the first column,
-// linearly in the middle ones, and reaches d in the last. Scalar code on purpose: pieces
-// mostly cross one or two columns, where four-wide vectors cost more than they save.
+// Most pieces of small shapes and thin strokes lie within one column or cross into the
+// next, and which of the two they do is as good as random: both are worked out and the
+// right one picked without a branch. A piece within one column (or too steep to tell)
+// gives its column the share right of its middle and the next column the rest. A piece
+// across one boundary covers a triangle of its first column and all but a triangle of
+// its second. Longer pieces grow quadratically in the first column, linearly in the
+// middle ones, and reach d in the last. Scalar code on purpose: four-wide vectors cost
+// more than they save for pieces this short.
 [[gnu::always_inline]] inline void AddCells(float* a, uint64_t* w, float xa, float xb, float d) {
   const float lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
-  const unsigned i0 = static_cast<unsigned>(static_cast<int>(lo)), i1 = static_cast<unsigned>(static_cast<int>(hi));
-  if (i0 == i1 || hi - lo < 1e-4f) {
-    const float xm = 0.5f * (lo + hi);
-    const unsigned c = static_cast<unsigned>(static_cast<int>(xm));
-    const float f = xm - static_cast<float>(c);
-    a[c] += d - d * f;
-    a[c + 1] += d * f;
-    MarkBlocks(w, c, c + 1);
+  const int i0 = static_cast<int>(lo), i1 = static_cast<int>(hi);
+  const float len = hi - lo;
+  if (i1 - i0 > 1) [[unlikely]] {
+    const float inv = d / len;
+    const float t = static_cast<float>(i0 + 1) - lo;
+    float prev = 0.5f * inv * t * t;
+    a[i0] += prev;
+    for (int i = i0 + 1; i < i1; ++i) {
+      const float cur = inv * (static_cast<float>(i) + 0.5f - lo);
+      a[i] += cur - prev;
+      prev = cur;
+    }
+    const float u = static_cast<float>(i1 + 1) - hi;
+    const float last = inv * ((static_cast<float>(i1) + 0.5f - lo) - 0.5f * u * u);
+    a[i1] += last - prev;
+    a[i1 + 1] += d - last;
+    MarkBlocks(w, static_cast<unsigned>(i0), static_cast<unsigned>(i1 + 1));
     return;
   }
-  const float inv = d / (hi - lo);
+  const int one = (i0 == i1) | (len < 1e-4f);
+  const float sel = static_cast<float>(one);
+  const float xm = 0.5f * (lo + hi);
+  const int c = static_cast<int>(xm);
+  const float f = xm - static_cast<float>(c);
+  const float inv = d / std::max(len, 1e-4f);
   const float t = static_cast<float>(i0 + 1) - lo;
-  float prev = 0.5f * inv * t * t;
-  a[i0] += prev;
-  for (unsigned i = i0 + 1; i < i1; ++i) {
-    const float cur = inv * (static_cast<float>(i) + 0.5f - lo);
-    a[i] += cur - prev;
-    prev = cur;
-  }
   const float u = static_cast<float>(i1 + 1) - hi;
-  const float last = inv * ((static_cast<float>(i1) + 0.5f - lo) - 0.5f * u * u);
-  a[i1] += last - prev;
-  a[i1 + 1] += d - last;
-  MarkBlocks(w, i0, i1 + 1);
+  const float first = 0.5f * inv * t * t;
+  const float upTo = inv * ((t + 0.5f) - 0.5f * u * u);  // the sum at the second column
+  // Blended by a factor of 0 or 1, so that no branch is taken.
+  const float v0 = first + sel * ((d - d * f) - first);
+  const float v1 = (upTo - first) + sel * (d * f - (upTo - first));
+  const float v2 = (d - upTo) - sel * (d - upTo);
+  const unsigned base = static_cast<unsigned>(i0 + one * (c - i0));
+  a[base] += v0;
+  a[base + 1] += v1;
+  a[base + 2] += v2;
+  const unsigned b0 = base / kBlock, b1 = (base + 2 - one) / kBlock;
+  w[b0 >> 6] |= uint64_t{1} << (b0 & 63);
+  w[b1 >> 6] |= uint64_t{1} << (b1 & 63);
 }
 
 }  // namespace

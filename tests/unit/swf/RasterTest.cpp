@@ -128,6 +128,10 @@ TEST(SwfRaster, CoverageIsTheExactAreaInEveryPixel) {
       {"triangle wound the other way", Reversed(triangle), 63, 63},
       {"sliver across many columns", {{5, 5}, {58.5, 7.25}, {58.5, 7.5}}, 63, 63},
       {"nearly vertical edge", {{30.0, 1.0}, {30.00001, 62.0}, {45.5, 62.0}}, 63, 63},
+      {"nearly vertical edge across a column boundary", {{29.99999, 1.0}, {30.00001, 62.0}, {45.5, 62.0}}, 63, 63},
+      {"short chords of a circle", Star(31.6, 32.3, 27.4, 27.4, 90), 63, 63},
+      // Pinned onto the column past the clip, in a box whose rows have no slack after it.
+      {"right edge beyond the clip", {{40.5, 3.0}, {70.0, 3.0}, {70.0, 60.0}, {40.5, 60.0}}, 61, 63},
       {"concave star", Star(32.2, 31.7, 28, 11, 7), 63, 63},
       {"beyond the clip on every side", {{32, -20}, {90, 32}, {32, 90}, {-25, 32}}, 63, 63},
       {"edges on pixel boundaries", {{8, 8}, {24, 8}, {24, 40}, {8, 40}}, 63, 63},
