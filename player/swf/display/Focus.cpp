@@ -14,9 +14,6 @@ using avm1::Value;
 
 namespace {
 
-const char* const kButtonHandlers[] = {"onPress",   "onRelease",  "onReleaseOutside", "onRollOver",
-                                       "onRollOut", "onDragOver", "onDragOut"};
-
 bool IsButton(const Instance& i) { return i.CharacterKind() == CharKind::kButton; }
 
 // A property a script may have set (tabEnabled, tabIndex, ...): undefined when not.
@@ -37,12 +34,10 @@ Instance* Runtime::FocusedObject() {
 bool Runtime::ActsAsButton(Instance& i) {
   if (!i.IsTimeline()) return false;
   for (const auto& ca : i.place.clipActions)
-    if (ca.events & (kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver | kEventRollOut |
-                     kEventDragOver | kEventDragOut))
-      return true;
+    if (ca.events & kButtonClipEvents) return true;
   avm1::VersionScope version(*vm_, VersionOf(&i));
   // (A handler counts from the time the property exists, even set to undefined.)
-  for (const char* h : kButtonHandlers)
+  for (const char* h : kButtonHandlerNames)
     if (vm_->HasProperty(&i, h)) return true;
   return false;
 }

@@ -17,9 +17,6 @@ using avm1::Value;
 
 namespace {
 
-const char* const kMouseHandlers[] = {"onPress",    "onRelease", "onReleaseOutside", "onRollOver",
-                                      "onRollOut",  "onDragOver", "onDragOut"};
-
 // The character code a key gives without text input (letters lower case).
 uint32_t AsciiFor(int code, bool shift) {
   if (code >= 'A' && code <= 'Z') return shift ? static_cast<uint32_t>(code) : static_cast<uint32_t>(code + 32);
@@ -167,11 +164,9 @@ bool Runtime::IsMouseTarget(Instance& i) {
   if (i.CharacterKind() == CharKind::kButton) return true;
   if (!i.IsTimeline()) return false;
   for (const auto& ca : i.place.clipActions)
-    if (ca.events & (kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver | kEventRollOut |
-                     kEventDragOver | kEventDragOut))
-      return true;
+    if (ca.events & kButtonClipEvents) return true;
   avm1::VersionScope version(*vm_, VersionOf(&i));
-  for (const char* h : kMouseHandlers)
+  for (const char* h : kButtonHandlerNames)
     if (vm_->GetProperty(&i, h, nullptr, false).IsObject()) return true;
   return false;
 }

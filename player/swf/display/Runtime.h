@@ -50,6 +50,13 @@ enum ClipEvent : uint32_t {
   kEventConstruct = 0x40000,
 };
 
+// The mouse events that make a movie clip act as a button, as clip events and as the
+// handlers a script may set on it.
+inline constexpr uint32_t kButtonClipEvents = kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver |
+                                              kEventRollOut | kEventDragOver | kEventDragOut;
+inline constexpr const char* kButtonHandlerNames[] = {"onPress",   "onRelease",  "onReleaseOutside", "onRollOver",
+                                                      "onRollOut", "onDragOver", "onDragOut"};
+
 // GetURL2's flags (the `method` GetUrl takes).
 enum GetUrlFlag : int {
   kGetUrlMethodMask = 0x03,        // 0 none, 1 GET, 2 POST
