@@ -66,8 +66,10 @@ class SoundTool : public ::testing::Test {
     const fs::path movie = dir / "movie.swf", wav = dir / "out.wav";
     std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
     fs::remove(wav);
-    const std::string cmd = std::string("'") + LUMADEX_TOOL + "' run '" + movie.string() + "' --frames " +
-                            std::to_string(frames) + " --audio '" + wav.string() + "' >/dev/null";
+    std::string cmd = LUMADEX_TOOL_RUNNER;
+    if (!cmd.empty()) cmd += ' ';
+    cmd += std::string("'") + LUMADEX_TOOL + "' run '" + movie.string() + "' --frames " + std::to_string(frames) +
+           " --audio '" + wav.string() + "' >/dev/null";
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
     return ReadWav(wav);
