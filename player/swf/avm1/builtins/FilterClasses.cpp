@@ -372,6 +372,14 @@ Value Construct(Vm& vm, Value self, Args args) {
   Object* obj = self.AsObject();
   auto* o = obj ? dynamic_cast<FilterObject*>(obj) : nullptr;
   if (!o) return Value();
+  // A filter is made once. Run again on the same object (a subclass calling super twice),
+  // the constructor still converts its arguments, but into a scratch filter that is
+  // dropped: the object keeps what it was made with.
+  Pinned<FilterObject> scratch;
+  if (o->typed) {
+    scratch = Pinned<FilterObject>(vm.heap(), vm.heap().New<FilterObject>(ProtoOf(vm, T)));
+    o = scratch.get();
+  }
   ResetFilter(*o, T);
   const ClassInfo info = InfoOf(T);
   for (size_t k = 0; k < info.ctorCount && k < args.size(); ++k)
