@@ -123,15 +123,16 @@ void Runtime::InitInstance(Instance& clip, bool runFirstFrame, avm1::Object* ini
   }
   if (ctor)
     if (avm1::Object* proto = vm_->GetProperty(ctor, "prototype").AsObject()) clip.SetProto(proto);
+  // A clip a script makes has its first frame's objects before anything else: the init
+  // object's _width and _height scale them, and its constructor finds them.
+  if (byScript && runFirstFrame && clip.frame < 0 && clip.TotalFrames() > 0) RunFrameTags(clip, 0, true);
   // The init object's properties, newest first as for..in gives them, through the class's
   // setters.
   if (init)
     for (const std::string& key : vm_->EnumerableKeys(init)) vm_->SetProperty(&clip, key, vm_->GetProperty(init, key));
   FireClipEvent(clip, kEventInitialize, nullptr);
   if (byScript) {
-    // Its first frame's objects are there when its constructor runs; without a class of
-    // its own, a clip a script makes calls its onConstruct.
-    if (runFirstFrame && clip.frame < 0 && clip.TotalFrames() > 0) RunFrameTags(clip, 0, true);
+    // Without a class of its own, a clip a script makes calls its onConstruct.
     Value fn = ctor ? Value::Obj(ctor) : vm_->GetProperty(&clip, "onConstruct");
     if (fn.IsObject() && !clip.removed) CallNow(fn, clip);
   } else if (ctor) {

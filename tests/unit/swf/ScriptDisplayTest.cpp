@@ -209,6 +209,48 @@ TEST(SwfScriptDisplay, ARegisteredClassComesWithItsSymbolUnderAnyExportedName) {
   EXPECT_EQ(traces, (std::vector<std::string>{"B class", "made"}));
 }
 
+TEST(SwfScriptDisplay, AttachMoviesInitObjectSizesTheFirstFramesContent) {
+  // A symbol whose first frame holds a 20 x 20 square, attached with _width, _height or
+  // neither in its init object: the content is there when they are set, so they scale it.
+  struct Case {
+    const char* prop;  // null: no size in the init object
+    int value;
+    const char* size;  // _width "," _height after the attach
+  };
+  const Case cases[] = {{nullptr, 0, "20,20"}, {"_width", 40, "40,20"}, {"_height", 10, "20,10"}};
+  for (const Case& c : cases) {
+    swfwriter::MovieWriter w(8, 100, 100, 12);
+    swfwriter::ShapeBuilder square;
+    square.SetFill1(square.AddFill(swfwriter::SolidFill({255, 0, 0, 255}))).Rect(0, 0, 400, 400);
+    const uint16_t shape = w.DefineShape(square);
+    const uint16_t sprite = w.BeginSprite();
+    w.Place(1, shape);
+    w.ShowFrame();
+    w.EndSprite();
+    std::vector<uint8_t> exports = {1, 0, static_cast<uint8_t>(sprite), static_cast<uint8_t>(sprite >> 8)};
+    exports.insert(exports.end(), {'i', 'c', 'o', 'n', 0});
+    w.Tag(56, exports);  // ExportAssets
+    swfwriter::ActionWriter a;
+    // _root.attachMovie("icon", "x", 1, {_y: 30[, prop: value]})
+    a.PushString("_y").PushInt(30);
+    if (c.prop) a.PushString(c.prop).PushInt(c.value);
+    a.PushInt(c.prop ? 2 : 1).Op(0x43);  // InitObject
+    a.PushInt(1).PushString("x").PushString("icon").PushInt(4).PushString("_root").Op(0x1C).PushString("attachMovie");
+    a.Op(0x52).Op(0x17);
+    // trace(x._width + "," + x._height)
+    a.PushString("x").Op(0x1C).PushString("_width").Op(0x4E).PushString(",").Op(0x47);
+    a.PushString("x").Op(0x1C).PushString("_height").Op(0x4E).Op(0x47).Trace();
+    w.DoAction(a);
+    w.ShowFrame();
+    const auto swf = w.Finish();
+    Player p;
+    std::vector<std::string> traces;
+    p.SetTraceSink([&](const std::string& t) { traces.push_back(t); });
+    ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
+    EXPECT_EQ(traces, (std::vector<std::string>{c.size})) << (c.prop ? c.prop : "no size");
+  }
+}
+
 TEST(SwfScriptDisplay, DepthsScriptsGiveWrapAsThirtyTwoBitIntegers) {
   struct Case {
     double given;
