@@ -885,6 +885,16 @@ void MovieWriter::FrameLabel(const std::string& name) {
   Tag(43, b.Data());
 }
 
+void MovieWriter::ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& names) {
+  Bytes b;
+  b.U16(static_cast<uint32_t>(names.size()));
+  for (const auto& [id, name] : names) {
+    b.U16(id);
+    b.Str(name);
+  }
+  Tag(56, b.Data());
+}
+
 void MovieWriter::DoAction(const ActionWriter& a) { DoAction(a.Finish()); }
 void MovieWriter::DoAction(const std::vector<uint8_t>& code) { Tag(12, code); }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/swf/model/Movie.h"
@@ -290,6 +291,8 @@ class MovieWriter {
   void DefineScalingGrid(uint16_t charId, const Rect& grid);
   void RemoveV1(uint16_t charId, uint16_t depth);
   void FrameLabel(const std::string& name);
+  // ExportAssets: each character id under its name, for attachMovie and attachSound.
+  void ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& names);
   void DoAction(const ActionWriter& a);
   void DoAction(const std::vector<uint8_t>& code);
   void ShowFrame();

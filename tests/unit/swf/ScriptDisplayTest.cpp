@@ -22,6 +22,15 @@ namespace {
 
 Value N(double d) { return Value::Number(d); }
 
+// What a movie traces as it loads (its first frame).
+std::vector<std::string> TracesOf(const std::vector<uint8_t>& swf) {
+  Player p;
+  std::vector<std::string> traces;
+  p.SetTraceSink([&](const std::string& t) { traces.push_back(t); });
+  EXPECT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
+  return traces;
+}
+
 struct Stage {
   ScriptHost h;
   Renderer r{h.rt().movieShared()};
@@ -181,13 +190,7 @@ TEST(SwfScriptDisplay, ARegisteredClassComesWithItsSymbolUnderAnyExportedName) {
   const uint16_t sprite = w.BeginSprite();
   w.ShowFrame();
   w.EndSprite();
-  std::vector<uint8_t> exports = {2, 0};
-  for (const char* name : {"A", "B"}) {
-    exports.push_back(static_cast<uint8_t>(sprite));
-    exports.push_back(static_cast<uint8_t>(sprite >> 8));
-    exports.insert(exports.end(), name, name + 2);
-  }
-  w.Tag(56, exports);  // ExportAssets
+  w.ExportAssets({{sprite, "A"}, {sprite, "B"}});
   swfwriter::ActionWriter made;
   made.TraceString("made");
   swfwriter::ActionWriter a;
@@ -200,11 +203,7 @@ TEST(SwfScriptDisplay, ARegisteredClassComesWithItsSymbolUnderAnyExportedName) {
   a.PushString("x").Op(0x1C).PushString("kind").Op(0x4E).Trace();
   w.DoAction(a);
   w.ShowFrame();
-  const auto swf = w.Finish();
-  Player p;
-  std::vector<std::string> traces;
-  p.SetTraceSink([&](const std::string& t) { traces.push_back(t); });
-  ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
+  std::vector<std::string> traces = TracesOf(w.Finish());
   std::sort(traces.begin(), traces.end());
   EXPECT_EQ(traces, (std::vector<std::string>{"B class", "made"}));
 }
@@ -227,9 +226,7 @@ TEST(SwfScriptDisplay, AttachMoviesInitObjectSizesTheFirstFramesContent) {
     w.Place(1, shape);
     w.ShowFrame();
     w.EndSprite();
-    std::vector<uint8_t> exports = {1, 0, static_cast<uint8_t>(sprite), static_cast<uint8_t>(sprite >> 8)};
-    exports.insert(exports.end(), {'i', 'c', 'o', 'n', 0});
-    w.Tag(56, exports);  // ExportAssets
+    w.ExportAssets({{sprite, "icon"}});
     swfwriter::ActionWriter a;
     // _root.attachMovie("icon", "x", 1, {_y: 30[, prop: value]})
     a.PushString("_y").PushInt(30);
@@ -242,12 +239,7 @@ TEST(SwfScriptDisplay, AttachMoviesInitObjectSizesTheFirstFramesContent) {
     a.PushString("x").Op(0x1C).PushString("_height").Op(0x4E).Op(0x47).Trace();
     w.DoAction(a);
     w.ShowFrame();
-    const auto swf = w.Finish();
-    Player p;
-    std::vector<std::string> traces;
-    p.SetTraceSink([&](const std::string& t) { traces.push_back(t); });
-    ASSERT_TRUE(p.LoadBytes(swf.data(), swf.size())) << p.Status().reason;
-    EXPECT_EQ(traces, (std::vector<std::string>{c.size})) << (c.prop ? c.prop : "no size");
+    EXPECT_EQ(TracesOf(w.Finish()), (std::vector<std::string>{c.size})) << (c.prop ? c.prop : "no size");
   }
 }
 

@@ -137,10 +137,7 @@ void DefineTone(MovieWriter& w, double seconds) {
   auto tone = Tone(22050, 1, 600, seconds, 0.5);
   uint16_t id = w.DefineSound({SoundFormat::kPcmLittle, 2, true, false}, static_cast<uint32_t>(tone.size()),
                               swfwriter::PcmBytes(tone));
-  std::vector<uint8_t> exp{1, 0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
-  for (char ch : std::string("tone")) exp.push_back(static_cast<uint8_t>(ch));
-  exp.push_back(0);
-  w.Tag(56, exp);  // ExportAssets
+  w.ExportAssets({{id, "tone"}});
 }
 
 struct Heard {
